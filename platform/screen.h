@@ -1,0 +1,73 @@
+#pragma once
+// The drawing operations of the 640 x 480, 16-colour surface: lines, boxes,
+// pixels with the pen, the drawing language, clipping, image blocks, and the
+// text cells (80 x 30 in graphics mode, 80 x 25 in text mode, drawn with the
+// code page 437 8 x 16 character set). No other code draws.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An image block: 16-bit width and height (little-endian), then for each row
+// the four colour planes (bit 0 first), ceil(width/8) bytes each, leftmost
+// pixel in the most significant bit. This byte layout is the one files hold.
+using ImageBlock = std::vector<uint8_t>;
+
+inline constexpr uint16_t kSolidLine = 0xFFFF;
+inline constexpr uint16_t kDottedLine = 0xCCCC;
+
+enum class PutMode { kReplace, kExclusiveOr };
+
+struct ScreenState {
+  int pen_x = 0, pen_y = 0;
+  int pen_colour = 15;
+  int clip_x1 = 0, clip_y1 = 0, clip_x2 = 639, clip_y2 = 479;
+  int turn_quarters = 0;  // drawing language A
+  int turn_degrees = 0;   // drawing language TA
+  int scale_quarters = 4; // drawing language S
+  int text_colour = 7;
+  int text_row = 1, text_column = 1;
+};
+extern ScreenState g_screen;
+void ResetScreenState();
+
+// Modes. SetGraphicsMode clears the screen only when it was in text mode.
+// Returns false when no display can show the graphics mode.
+bool SetGraphicsMode();
+void SetTextMode();
+bool InGraphicsMode();
+
+void DrawLine(int x1, int y1, int x2, int y2, int colour, uint16_t style = kSolidLine);
+void DrawBox(int x1, int y1, int x2, int y2, int colour);
+void FillBox(int x1, int y1, int x2, int y2, int colour);
+void SetPixel(int x, int y, int colour);  // also moves the pen and sets its colour
+int ReadPixel(int x, int y);              // 0 outside the screen
+
+// Draws a drawing-language text from the pen. Returns false when it stopped
+// at a malformed command (what was drawn before it stays).
+bool Draw(std::string_view commands);
+
+void SetClip(int x1, int y1, int x2, int y2);
+void ResetClip();
+
+ImageBlock CaptureBlock(int x1, int y1, int x2, int y2);
+// Puts a block with its top-left corner at (x, y). Returns false, drawing
+// nothing, when the block is shorter than its width and height say.
+bool PutBlock(int x, int y, const ImageBlock& block, PutMode mode = PutMode::kReplace);
+size_t ImageBlockSize(int width, int height);
+
+// Clears the whole screen, or the clip rectangle when one is set, to colour 0.
+void ClearScreen();
+
+// Text cells; rows and columns count from 1.
+void SetTextColour(int colour);
+void SetTextPosition(int row, int column);
+// Prints at the text position and moves it on; "\n" starts the next line.
+// In text mode the text also goes to standard output.
+void PrintText(std::string_view text);
+void PrintLine(std::string_view text);  // PrintText(text) and a new line
+int ReadCell(int row, int column);
+void ScrollCells(int top_row, int left_column, int bottom_row, int right_column, int rows,
+                 bool up, int fill_colour);
+int TextRows();  // 30 in graphics mode, 25 in text mode
