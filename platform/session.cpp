@@ -1,0 +1,376 @@
+// Host services of the start command (see session.h).
+#include "platform/session.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/display.h"
+
+namespace {
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+DosError ErrorOf(int errno_value) {
+  switch (errno_value) {
+    case ENOENT:
+    case ENOTDIR:
+      return DosError::kPathNotFound;
+    case EEXIST:
+      return DosError::kFileExists;
+    case ENOSPC:
+    case EDQUOT:
+      return DosError::kDiskFull;
+    case EIO:
+      return DosError::kDeviceIo;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return DosError::kPermissionDenied;
+    case EMFILE:
+    case ENFILE:
+      return DosError::kTooManyFiles;
+    case EINVAL:
+    case ENAMETOOLONG:
+      return DosError::kBadFileName;
+    default:
+      return DosError::kInternal;
+  }
+}
+
+bool WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, data, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Copies one regular file to a destination that does not exist yet; the
+// destination appears only complete, and never replaces anything.
+DosError CopyOneFile(const std::string& from, const std::string& to, mode_t mode) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return ErrorOf(errno);
+  std::string temp = to + ".part-" + std::to_string(getpid());
+  unlink(temp.c_str());
+  int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (out < 0) {
+    int saved = errno;
+    close(in);
+    return ErrorOf(saved);
+  }
+  DosError error = DosError::kNone;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = ErrorOf(errno);
+      break;
+    }
+    if (got == 0) break;
+    if (!WriteAll(out, buffer, static_cast<size_t>(got))) {
+      error = ErrorOf(errno);
+      break;
+    }
+  }
+  if (error == DosError::kNone && fsync(out) != 0) error = ErrorOf(errno);
+  if (close(out) != 0 && error == DosError::kNone) error = ErrorOf(errno);
+  close(in);
+  if (error == DosError::kNone) {
+    // link() refuses an existing name, so a file that appeared meanwhile stays.
+    if (link(temp.c_str(), to.c_str()) != 0) {
+      int saved = errno;
+      if (saved == EPERM || saved == ENOTSUP || saved == EOPNOTSUPP) {
+        struct stat st;
+        if (lstat(to.c_str(), &st) == 0) {
+          error = DosError::kFileExists;
+        } else if (rename(temp.c_str(), to.c_str()) != 0) {
+          error = ErrorOf(errno);
+        }
+      } else {
+        error = ErrorOf(saved);
+      }
+    }
+  }
+  unlink(temp.c_str());
+  return error;
+}
+
+}  // namespace
+
+std::string ExecutableDirectory() {
+  char buffer[4096];
+  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return {};
+  std::string path(buffer, static_cast<size_t>(length));
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string UserDataDirectory() {
+  std::string home_override = HostEnvironment("ORVANE_HOME");
+  if (!home_override.empty()) return home_override;
+  std::string data_home = HostEnvironment("XDG_DATA_HOME");
+  // Relative values are invalid for XDG_DATA_HOME and are ignored.
+  if (!data_home.empty() && data_home[0] == '/') return JoinPath(data_home, "orvane");
+  std::string home = HostEnvironment("HOME");
+  if (home.empty()) {
+    struct passwd* entry = getpwuid(getuid());
+    if (entry != nullptr && entry->pw_dir != nullptr) home = entry->pw_dir;
+  }
+  if (home.empty()) return {};
+  return JoinPath(home, ".local/share/orvane");
+}
+
+DosError MakeHostDirectories(std::string_view host_path) {
+  std::string path(host_path);
+  if (path.empty()) return DosError::kBadFileName;
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i != path.size() && path[i] != '/') continue;
+    std::string prefix = path.substr(0, i);
+    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return ErrorOf(errno);
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return ErrorOf(errno);
+  if (!S_ISDIR(st.st_mode)) return DosError::kPathNotFound;
+  return DosError::kNone;
+}
+
+CopyReport CopyMissingFiles(std::string_view from_dir, std::string_view to_dir) {
+  CopyReport report;
+  std::string from(from_dir);
+  DIR* dir = opendir(from.c_str());
+  if (dir == nullptr) {
+    report.error = ErrorOf(errno);
+    report.failed_name = from;
+    return report;
+  }
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string source = JoinPath(from_dir, name);
+    struct stat st;
+    if (stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::string destination = JoinPath(to_dir, name);
+    struct stat existing;
+    if (lstat(destination.c_str(), &existing) == 0) {
+      ++report.kept;
+      continue;
+    }
+    DosError error = CopyOneFile(source, destination, (st.st_mode & 0755) | 0600);
+    if (error == DosError::kFileExists) {
+      ++report.kept;
+    } else if (error != DosError::kNone) {
+      if (report.error == DosError::kNone) {
+        report.error = error;
+        report.failed_name = name;
+      }
+    } else {
+      ++report.copied;
+    }
+  }
+  closedir(dir);
+  return report;
+}
+
+DosError CheckPrivateDirectory(std::string_view host_path) {
+  std::string path(host_path);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return ErrorOf(errno);
+  if (!S_ISDIR(st.st_mode)) return DosError::kPermissionDenied;  // also a symbolic link
+  if (st.st_uid != getuid()) return DosError::kPermissionDenied;
+  if ((st.st_mode & 077) != 0) return DosError::kPermissionDenied;
+  return DosError::kNone;
+}
+
+Result<std::string> PreparePrivateDirectory() {
+  std::string path;
+  std::string runtime = HostEnvironment("XDG_RUNTIME_DIR");
+  if (!runtime.empty()) {
+    path = JoinPath(runtime, "orvane");
+  } else {
+    std::string base = HostEnvironment("TMPDIR");
+    if (base.empty()) base = "/tmp";
+    path = JoinPath(base, "orvane-" + std::to_string(getuid()));
+  }
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    return Result<std::string>{path, ErrorOf(errno)};
+  }
+  DosError error = CheckPrivateDirectory(path);
+  return Result<std::string>{path, error};
+}
+
+LockOutcome LockProgramDirectory(std::string_view host_dir, SessionLock& lock) {
+  std::string path = JoinPath(host_dir, kLockFileName);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return LockOutcome::kFailed;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    int saved = errno;
+    close(fd);
+    return saved == EWOULDBLOCK ? LockOutcome::kHeldElsewhere : LockOutcome::kFailed;
+  }
+  lock.fd = fd;
+  return LockOutcome::kLocked;
+}
+
+void UnlockProgramDirectory(SessionLock& lock) {
+  if (lock.fd < 0) return;
+  flock(lock.fd, LOCK_UN);
+  close(lock.fd);
+  lock.fd = -1;
+}
+
+FileIdentity SnapshotFile(std::string_view host_path) {
+  FileIdentity identity;
+  std::string path(host_path);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return identity;
+  identity.exists = true;
+  identity.regular = S_ISREG(st.st_mode);
+  identity.owned_by_user = st.st_uid == getuid();
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  identity.size = static_cast<int64_t>(st.st_size);
+  identity.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  identity.ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return identity;
+}
+
+bool SameFileVersion(const FileIdentity& before, const FileIdentity& after) {
+  if (before.exists != after.exists) return false;
+  if (!before.exists) return true;
+  return before.device == after.device && before.inode == after.inode &&
+         before.size == after.size && before.mtime_ns == after.mtime_ns &&
+         before.ctime_ns == after.ctime_ns;
+}
+
+void SetHostEnvironment(std::string_view name, std::string_view value) {
+  setenv(std::string(name).c_str(), std::string(value).c_str(), 1);
+}
+
+void UnsetHostEnvironment(std::string_view name) {
+  unsetenv(std::string(name).c_str());
+}
+
+std::string HostEnvironment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+DosError ChangeHostDirectory(std::string_view host_path) {
+  if (chdir(std::string(host_path).c_str()) != 0) return ErrorOf(errno);
+  return DosError::kNone;
+}
+
+bool HostFileIsExecutable(std::string_view host_path) {
+  std::string path(host_path);
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+int StartProgramAndWait(const std::vector<std::string>& argv, std::string_view host_dir) {
+  if (argv.empty()) return -1;
+  std::vector<char*> args;
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  std::string dir(host_dir);
+
+  // As system() does: the parent ignores interrupts while the child runs, so
+  // a Ctrl+C reaches the child and the session goes on.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction old_int {
+  }, old_quit{};
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+
+  // A close-on-exec pipe tells a program that could not be started (the
+  // child writes errno) from one that ran and ended.
+  int report[2] = {-1, -1};
+  if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    int failure = 0;
+    if (!dir.empty() && chdir(dir.c_str()) != 0) {
+      failure = errno;
+    } else {
+      execv(args[0], args.data());
+      failure = errno;
+    }
+    if (report[1] >= 0) {
+      ssize_t ignored = write(report[1], &failure, sizeof failure);
+      (void)ignored;
+    }
+    _exit(127);
+  }
+  bool started = pid > 0;
+  if (report[1] >= 0) close(report[1]);
+  if (started && report[0] >= 0) {
+    int failure = 0;
+    ssize_t got;
+    do {
+      got = read(report[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof failure)) started = false;
+  }
+  if (report[0] >= 0) close(report[0]);
+  int status = 0;
+  int result = -1;
+  if (pid > 0 && !started) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  } else if (pid > 0) {
+    for (;;) {
+      pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) break;
+      if (done < 0 && errno != EINTR) {
+        status = -1;
+        break;
+      }
+      if (DisplayIsOpen()) PumpDisplay();
+      struct timespec pause {
+        0, 2000000
+      };
+      nanosleep(&pause, nullptr);
+    }
+    if (status != -1) {
+      if (WIFEXITED(status))
+        result = WEXITSTATUS(status);
+      else if (WIFSIGNALED(status))
+        result = 128 + WTERMSIG(status);
+    }
+  }
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  return result;
+}

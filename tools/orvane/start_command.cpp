@@ -1,0 +1,196 @@
+// The start command. One session of a user on one program directory:
+//
+//   program directory   made and filled from the installed data (never
+//                       overwritten), locked, made current, first on PATH
+//   work directory      private (0700, the user's own), given as TEMP
+//   display             opened here and handed to every run of the shell
+//   loop                shell -> "ovheltmp.bat" written by that run ->
+//                       its "orvane" line -> shell again
+#include "tools/orvane/start_command.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/batch.h"
+#include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/input.h"
+
+namespace {
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+void Complain(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+bool ScriptUsedUp() {
+  return DisplayIsOpen() && Display().script_exhausted != 0;
+}
+
+}  // namespace
+
+StartSetup LocateSession() {
+  StartSetup setup;
+  std::string exe_dir = ExecutableDirectory();
+  setup.install_data = JoinHost(exe_dir, "../share/orvane");
+  setup.program_dir = UserDataDirectory();
+  setup.shell = HostEnvironment("ORVANE_SHELL");
+  if (setup.shell.empty()) setup.shell = JoinHost(exe_dir, "ovshell");
+  return setup;
+}
+
+bool PrepareProgramDirectory(const StartSetup& setup) {
+  if (setup.program_dir.empty()) {
+    Complain("Orvane: no home directory is known, so there is no program directory.");
+    return false;
+  }
+  DosError error = MakeHostDirectories(setup.program_dir);
+  if (error != DosError::kNone) {
+    Complain("Orvane: could not create the program directory " + setup.program_dir + " (error " +
+             std::to_string(ErrorNumber(error)) + ").");
+    return false;
+  }
+  CopyReport report = CopyMissingFiles(setup.install_data, setup.program_dir);
+  if (report.error != DosError::kNone) {
+    // The shell reports what it then misses (the configuration, the font).
+    Complain("Orvane: could not copy " + report.failed_name + " from " + setup.install_data +
+             " (error " + std::to_string(ErrorNumber(report.error)) + ").");
+  }
+  return true;
+}
+
+BatchVerdict JudgeRestartBatch(const FileIdentity& before, const FileIdentity& after) {
+  if (!after.exists || SameFileVersion(before, after)) return BatchVerdict::kNone;
+  if (!after.regular || !after.owned_by_user) return BatchVerdict::kRefused;
+  return BatchVerdict::kRun;
+}
+
+RunStep RunShellOnce(const StartSetup& setup, const std::vector<std::string>& shell_args) {
+  RunStep step;
+  std::string batch_host = JoinHost(setup.program_dir, kRestartBatchName);
+  FileIdentity before = SnapshotFile(batch_host);
+
+  std::vector<std::string> argv{setup.shell};
+  argv.insert(argv.end(), shell_args.begin(), shell_args.end());
+  ChangeHostDirectory(setup.program_dir);
+  step.exit_code = StartProgramAndWait(argv, setup.program_dir);
+  if (step.exit_code < 0) {
+    Complain("Orvane: could not start the shell " + setup.shell + ".");
+    step.exit_code = kStartFailedExit;
+    return step;
+  }
+  // The end of the input script ends the session; the batch file would run a
+  // program with nobody to answer it.
+  if (step.exit_code == kScriptExhaustedExit || ScriptUsedUp()) {
+    step.exit_code = kScriptExhaustedExit;
+    return step;
+  }
+
+  switch (JudgeRestartBatch(before, SnapshotFile(batch_host))) {
+    case BatchVerdict::kNone:
+      return step;
+    case BatchVerdict::kRefused:
+      Complain(std::string("Orvane: ") + kRestartBatchName +
+               " is not a regular file of your own; it was not run.");
+      return step;
+    case BatchVerdict::kRun:
+      break;
+  }
+
+  Result<std::string> dos_dir = DosPathOfHost(setup.program_dir);
+  if (!dos_dir.ok() || dos_dir.value.size() < 2) {
+    Complain("Orvane: the program directory " + setup.program_dir +
+             " is on no drive of ORVANE_DRIVES, so " + kRestartBatchName + " was not run.");
+    return step;
+  }
+  ChangeDrive(dos_dir.value[0]);
+  ChangeDirectory(dos_dir.value);
+  std::string batch_dos = dos_dir.value;
+  if (batch_dos.back() != '\\') batch_dos += '\\';
+  batch_dos += kRestartBatchName;
+  BatchOutcome outcome = RunBatchFile(batch_dos);
+  ChangeHostDirectory(setup.program_dir);
+  if (outcome.error != DosError::kNone) {
+    Complain(std::string("Orvane: could not run ") + kRestartBatchName + " (error " +
+             std::to_string(ErrorNumber(outcome.error)) + ").");
+    return step;
+  }
+  if (ScriptUsedUp()) {
+    step.exit_code = kScriptExhaustedExit;
+    return step;
+  }
+  step.restart = outcome.restart_shell;
+  return step;
+}
+
+int RunStartCommand(int argc, char** argv) {
+  StartSetup setup = LocateSession();
+  if (!PrepareProgramDirectory(setup)) return kStartFailedExit;
+
+  SessionLock lock;
+  switch (LockProgramDirectory(setup.program_dir, lock)) {
+    case LockOutcome::kLocked:
+      break;
+    case LockOutcome::kHeldElsewhere:
+      Complain("Orvane is already running.");
+      return kStartFailedExit;
+    case LockOutcome::kFailed:
+      Complain("Orvane: could not lock the program directory " + setup.program_dir + ".");
+      return kStartFailedExit;
+  }
+
+  Result<std::string> work = PreparePrivateDirectory();
+  if (!work.ok()) {
+    Complain("Orvane: the work directory " + work.value +
+             " cannot be used: it must be a directory of your own, not a link, with mode 0700.");
+    UnlockProgramDirectory(lock);
+    return kStartFailedExit;
+  }
+  setup.work_dir = work.value;
+  SetHostEnvironment("TEMP", setup.work_dir);
+
+  // The program directory first, then the companion programs beside this one.
+  std::string path = setup.program_dir + ":" + ExecutableDirectory();
+  std::string old_path = HostEnvironment("PATH");
+  if (!old_path.empty()) path += ":" + old_path;
+  SetHostEnvironment("PATH", path);
+  LoadDriveMap();
+
+  if (ChangeHostDirectory(setup.program_dir) != DosError::kNone) {
+    Complain("Orvane: could not enter the program directory " + setup.program_dir + ".");
+    UnlockProgramDirectory(lock);
+    return kStartFailedExit;
+  }
+
+  // Without a display the shell still runs: it tells the user so itself.
+  if (OpenDisplay()) {
+    std::string handoff = DisplayHandoffName();
+    if (handoff.empty()) {
+      UnsetHostEnvironment("ORVANE_DISPLAY");
+    } else {
+      SetHostEnvironment("ORVANE_DISPLAY", handoff);
+    }
+  } else {
+    UnsetHostEnvironment("ORVANE_DISPLAY");
+  }
+
+  std::vector<std::string> shell_args;
+  for (int i = 1; i < argc; ++i)
+    shell_args.emplace_back(argv[i]);
+
+  int exit_code = 0;
+  for (;;) {
+    RunStep step = RunShellOnce(setup, shell_args);
+    exit_code = step.exit_code;
+    // Arguments ask the shell for its about text; there is no hand-over then.
+    if (!step.restart || !shell_args.empty()) break;
+  }
+
+  if (DisplayIsOpen()) CloseDisplay();
+  UnlockProgramDirectory(lock);
+  return exit_code;
+}
