@@ -1,1 +1,741 @@
-// screen
+// The drawing surface: every picture is drawn here into the display segment's
+// pixels (one colour index a byte) and text cells.
+//
+// [SECTION] helpers and clipping
+// [SECTION] modes
+// [SECTION] lines, boxes, pixels
+// [SECTION] drawing language
+// [SECTION] clip, clear, image blocks
+// [SECTION] text cells
+#include "platform/screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "cp437_font.h"
+#include "platform/display.h"
+
+ScreenState g_screen;
+
+namespace {
+
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 16;
+constexpr uint8_t kBlankCell = ' ';
+constexpr int64_t kMaxNumber = 10000;   // largest number the drawing language takes
+constexpr int kMaxSubTextDepth = 8;     // X inside X inside ...
+constexpr int64_t kPenLimit = 1 << 20;  // the pen stays within this distance of the origin
+constexpr int kMaxBlockSide = 65535;
+
+struct Rect {
+  int64_t x1, y1, x2, y2;
+  bool Empty() const { return x1 > x2 || y1 > y2; }
+};
+
+void Touch() {
+  Display().change_count.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint8_t Colour(int colour) {
+  return uint8_t(colour & 15);
+}
+
+// The clip rectangle cut to the screen.
+Rect ClipRect() {
+  return Rect{std::max<int64_t>(g_screen.clip_x1, 0), std::max<int64_t>(g_screen.clip_y1, 0),
+              std::min<int64_t>(g_screen.clip_x2, kScreenWidth - 1),
+              std::min<int64_t>(g_screen.clip_y2, kScreenHeight - 1)};
+}
+
+Rect Intersect(Rect a, Rect b) {
+  return Rect{std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2),
+              std::min(a.y2, b.y2)};
+}
+
+Rect Normalised(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  return Rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+bool ClipIsWholeScreen() {
+  return g_screen.clip_x1 <= 0 && g_screen.clip_y1 <= 0 && g_screen.clip_x2 >= kScreenWidth - 1 &&
+         g_screen.clip_y2 >= kScreenHeight - 1;
+}
+
+// Fills a rectangle (any corners) cut at the clip rectangle.
+void FillClipped(Rect rect, uint8_t colour) {
+  Rect r = Intersect(rect, ClipRect());
+  if (r.Empty()) return;
+  DisplaySegment& display = Display();
+  for (int64_t y = r.y1; y <= r.y2; ++y) {
+    std::memset(&display.pixels[y][r.x1], colour, size_t(r.x2 - r.x1 + 1));
+  }
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// A line from (x1, y1) to (x2, y2). Step i along the longer axis draws when
+// bit 15 - (i mod 16) of the style is set. Only the steps that fall inside
+// the clip rectangle are visited, so far-away end points cost nothing.
+void LineClipped(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t colour, uint16_t style) {
+  Rect clip = ClipRect();
+  if (clip.Empty()) return;
+  DisplaySegment& display = Display();
+  int64_t dx = x2 - x1, dy = y2 - y1;
+  bool x_major = std::llabs(dx) >= std::llabs(dy);
+  int64_t major_start = x_major ? x1 : y1;
+  int64_t minor_start = x_major ? y1 : x1;
+  int64_t major_delta = x_major ? dx : dy;
+  int64_t minor_delta = x_major ? dy : dx;
+  int64_t steps = std::llabs(major_delta);
+  int64_t sign = major_delta < 0 ? -1 : 1;
+  int64_t lo = x_major ? clip.x1 : clip.y1;
+  int64_t hi = x_major ? clip.x2 : clip.y2;
+  int64_t first = sign > 0 ? lo - major_start : major_start - hi;
+  int64_t last = sign > 0 ? hi - major_start : major_start - lo;
+  first = std::max<int64_t>(first, 0);
+  last = std::min(last, steps);
+  for (int64_t i = first; i <= last; ++i) {
+    if (((style >> (15 - (i & 15))) & 1) == 0) continue;
+    int64_t major = major_start + sign * i;
+    // Nearest pixel on the minor axis: round(i * minor_delta / steps).
+    int64_t minor = minor_start;
+    if (steps != 0) minor += FloorDiv(2 * i * minor_delta + steps, 2 * steps);
+    int64_t x = x_major ? major : minor;
+    int64_t y = x_major ? minor : major;
+    if (x < clip.x1 || x > clip.x2 || y < clip.y1 || y > clip.y2) continue;
+    display.pixels[y][x] = colour;
+  }
+}
+
+int64_t ClampPen(int64_t value) {
+  return std::clamp(value, -kPenLimit, kPenLimit);
+}
+
+void ClearCells(int top_row, int bottom_row, int left_column, int right_column) {
+  DisplaySegment& display = Display();
+  for (int row = top_row; row <= bottom_row; ++row) {
+    std::memset(&display.cells[row - 1][left_column - 1], kBlankCell,
+                size_t(right_column - left_column + 1));
+  }
+}
+
+void ClearWholeScreen() {
+  DisplaySegment& display = Display();
+  std::memset(display.pixels, 0, sizeof display.pixels);
+  std::memset(display.cells, kBlankCell, sizeof display.cells);
+}
+
+}  // namespace
+
+void ResetScreenState() {
+  g_screen = ScreenState{};
+}
+
+// [SECTION] modes
+
+bool SetGraphicsMode() {
+  if (!DisplayIsOpen() && !OpenDisplay()) return false;
+  DisplaySegment& display = Display();
+  if (display.mode != DisplayMode::kGraphics) {
+    ClearWholeScreen();
+    display.mode = DisplayMode::kGraphics;
+    g_screen.clip_x1 = 0;
+    g_screen.clip_y1 = 0;
+    g_screen.clip_x2 = kScreenWidth - 1;
+    g_screen.clip_y2 = kScreenHeight - 1;
+    g_screen.text_row = 1;
+    g_screen.text_column = 1;
+    Touch();
+  }
+  return true;
+}
+
+void SetTextMode() {
+  DisplaySegment& display = Display();
+  display.mode = DisplayMode::kText;
+  ClearWholeScreen();
+  ResetClip();
+  g_screen.text_row = 1;
+  g_screen.text_column = 1;
+  Touch();
+}
+
+bool InGraphicsMode() {
+  return Display().mode == DisplayMode::kGraphics;
+}
+
+int TextRows() {
+  return InGraphicsMode() ? kGraphicsTextRows : kTextModeRows;
+}
+
+// [SECTION] lines, boxes, pixels
+
+void DrawLine(int x1, int y1, int x2, int y2, int colour, uint16_t style) {
+  LineClipped(x1, y1, x2, y2, Colour(colour), style);
+  Touch();
+}
+
+void DrawBox(int x1, int y1, int x2, int y2, int colour) {
+  Rect r = Normalised(x1, y1, x2, y2);
+  uint8_t c = Colour(colour);
+  FillClipped(Rect{r.x1, r.y1, r.x2, r.y1}, c);
+  FillClipped(Rect{r.x1, r.y2, r.x2, r.y2}, c);
+  FillClipped(Rect{r.x1, r.y1, r.x1, r.y2}, c);
+  FillClipped(Rect{r.x2, r.y1, r.x2, r.y2}, c);
+  Touch();
+}
+
+void FillBox(int x1, int y1, int x2, int y2, int colour) {
+  FillClipped(Normalised(x1, y1, x2, y2), Colour(colour));
+  Touch();
+}
+
+void SetPixel(int x, int y, int colour) {
+  g_screen.pen_x = int(ClampPen(x));
+  g_screen.pen_y = int(ClampPen(y));
+  g_screen.pen_colour = Colour(colour);
+  FillClipped(Rect{x, y, x, y}, Colour(colour));
+  Touch();
+}
+
+int ReadPixel(int x, int y) {
+  if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return 0;
+  return Display().pixels[y][x] & 15;
+}
+
+// [SECTION] drawing language
+
+namespace {
+
+struct DrawText {
+  std::string_view text;
+  size_t at = 0;
+};
+
+enum class Number { kAbsent, kOk, kBad };
+
+bool AtEnd(const DrawText& d) {
+  return d.at >= d.text.size();
+}
+
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+void SkipSpaces(DrawText& d) {
+  while (!AtEnd(d) && (d.text[d.at] == ' ' || d.text[d.at] == '\t'))
+    ++d.at;
+}
+
+void SkipSeparators(DrawText& d) {
+  while (!AtEnd(d)) {
+    char c = d.text[d.at];
+    if (c != ' ' && c != ';' && c != '\t' && c != '\r' && c != '\n') break;
+    ++d.at;
+  }
+}
+
+// An optionally signed whole number of at most kMaxNumber in size.
+Number ReadNumber(DrawText& d, int64_t& value, bool* had_sign = nullptr) {
+  SkipSpaces(d);
+  size_t start = d.at;
+  bool negative = false;
+  bool sign = false;
+  if (!AtEnd(d) && (d.text[d.at] == '+' || d.text[d.at] == '-')) {
+    sign = true;
+    negative = d.text[d.at] == '-';
+    ++d.at;
+    SkipSpaces(d);
+  }
+  if (had_sign != nullptr) *had_sign = sign;
+  if (AtEnd(d) || d.text[d.at] < '0' || d.text[d.at] > '9') {
+    if (!sign) {
+      d.at = start;
+      return Number::kAbsent;
+    }
+    return Number::kBad;
+  }
+  int64_t result = 0;
+  while (!AtEnd(d) && d.text[d.at] >= '0' && d.text[d.at] <= '9') {
+    result = result * 10 + (d.text[d.at] - '0');
+    if (result > kMaxNumber) return Number::kBad;
+    ++d.at;
+  }
+  value = negative ? -result : result;
+  return Number::kOk;
+}
+
+// A number that may be left out (then `fallback`) and must lie in [lo, hi].
+bool ReadArgument(DrawText& d, int64_t fallback, int64_t lo, int64_t hi, int64_t& value) {
+  Number n = ReadNumber(d, value);
+  if (n == Number::kBad) return false;
+  if (n == Number::kAbsent) value = fallback;
+  return value >= lo && value <= hi;
+}
+
+// Applies the scale and the turn to a move of (dx, dy) language units.
+void Transform(int64_t& dx, int64_t& dy) {
+  int scale = g_screen.scale_quarters;
+  if (scale != 4) {
+    dx = std::llround(double(dx) * scale / 4.0);
+    dy = std::llround(double(dy) * scale / 4.0);
+  }
+  int degrees = ((g_screen.turn_degrees % 360) + 360) % 360;
+  // A counter-clockwise turn on a screen whose y grows downwards.
+  switch (degrees) {
+    case 0:
+      return;
+    case 90: {
+      int64_t x = dy;
+      dy = -dx;
+      dx = x;
+      return;
+    }
+    case 180:
+      dx = -dx;
+      dy = -dy;
+      return;
+    case 270: {
+      int64_t x = -dy;
+      dy = dx;
+      dx = x;
+      return;
+    }
+    default: {
+      double radians = degrees * 3.14159265358979323846 / 180.0;
+      double c = std::cos(radians), s = std::sin(radians);
+      int64_t x = std::llround(double(dx) * c + double(dy) * s);
+      int64_t y = std::llround(-double(dx) * s + double(dy) * c);
+      dx = x;
+      dy = y;
+    }
+  }
+}
+
+void MovePen(int64_t x, int64_t y, bool draw, bool come_back) {
+  x = ClampPen(x);
+  y = ClampPen(y);
+  if (draw) {
+    LineClipped(g_screen.pen_x, g_screen.pen_y, x, y, Colour(g_screen.pen_colour), kSolidLine);
+  }
+  if (!come_back) {
+    g_screen.pen_x = int(x);
+    g_screen.pen_y = int(y);
+  }
+}
+
+// Flood fill from the pen through every pixel that is not the border colour,
+// bounded by the clip rectangle.
+void FloodFill(uint8_t fill, uint8_t border) {
+  Rect clip = ClipRect();
+  int64_t sx = g_screen.pen_x, sy = g_screen.pen_y;
+  if (clip.Empty() || sx < clip.x1 || sx > clip.x2 || sy < clip.y1 || sy > clip.y2) return;
+  DisplaySegment& display = Display();
+  if ((display.pixels[sy][sx] & 15) == border) return;
+  std::vector<uint8_t> done(size_t(kScreenWidth) * kScreenHeight, 0);
+  auto open = [&](int64_t x, int64_t y) {
+    return done[size_t(y * kScreenWidth + x)] == 0 && (display.pixels[y][x] & 15) != border;
+  };
+  std::vector<std::pair<int, int>> seeds;
+  seeds.emplace_back(int(sx), int(sy));
+  while (!seeds.empty()) {
+    auto [x, y] = seeds.back();
+    seeds.pop_back();
+    if (!open(x, y)) continue;
+    int64_t left = x, right = x;
+    while (left > clip.x1 && open(left - 1, y))
+      --left;
+    while (right < clip.x2 && open(right + 1, y))
+      ++right;
+    for (int64_t i = left; i <= right; ++i) {
+      display.pixels[y][i] = fill;
+      done[size_t(y * kScreenWidth + i)] = 1;
+    }
+    for (int64_t ny : {int64_t(y) - 1, int64_t(y) + 1}) {
+      if (ny < clip.y1 || ny > clip.y2) continue;
+      bool previous_open = false;
+      for (int64_t i = left; i <= right; ++i) {
+        bool now_open = open(i, ny);
+        if (now_open && !previous_open) seeds.emplace_back(int(i), int(ny));
+        previous_open = now_open;
+      }
+    }
+  }
+}
+
+bool RunDrawText(std::string_view text, int depth) {
+  DrawText d{text, 0};
+  bool move_only = false;  // B
+  bool come_back = false;  // N
+  for (;;) {
+    SkipSeparators(d);
+    if (AtEnd(d)) return true;
+    char command = Upper(d.text[d.at++]);
+    int64_t n = 0;
+    switch (command) {
+      case 'B':
+        move_only = true;
+        continue;
+      case 'N':
+        come_back = true;
+        continue;
+      case 'U':
+      case 'D':
+      case 'L':
+      case 'R':
+      case 'E':
+      case 'F':
+      case 'G':
+      case 'H': {
+        if (!ReadArgument(d, 1, -kMaxNumber, kMaxNumber, n)) return false;
+        int64_t dx = 0, dy = 0;
+        switch (command) {
+          case 'U':
+            dy = -n;
+            break;
+          case 'D':
+            dy = n;
+            break;
+          case 'L':
+            dx = -n;
+            break;
+          case 'R':
+            dx = n;
+            break;
+          case 'E':
+            dx = n;
+            dy = -n;
+            break;
+          case 'F':
+            dx = n;
+            dy = n;
+            break;
+          case 'G':
+            dx = -n;
+            dy = n;
+            break;
+          default:
+            dx = -n;
+            dy = -n;
+            break;
+        }
+        Transform(dx, dy);
+        MovePen(int64_t(g_screen.pen_x) + dx, int64_t(g_screen.pen_y) + dy, !move_only, come_back);
+        move_only = come_back = false;
+        continue;
+      }
+      case 'M': {
+        int64_t x = 0, y = 0;
+        bool relative = false;
+        if (ReadNumber(d, x, &relative) != Number::kOk) return false;
+        SkipSpaces(d);
+        if (AtEnd(d) || d.text[d.at] != ',') return false;
+        ++d.at;
+        if (ReadNumber(d, y) != Number::kOk) return false;
+        if (relative) {
+          Transform(x, y);
+          x += g_screen.pen_x;
+          y += g_screen.pen_y;
+        }
+        MovePen(x, y, !move_only, come_back);
+        move_only = come_back = false;
+        continue;
+      }
+      case 'C':
+        if (!ReadArgument(d, 1, 0, 15, n)) return false;
+        g_screen.pen_colour = int(n);
+        continue;
+      case 'A':
+        if (!ReadArgument(d, 1, 0, 3, n)) return false;
+        g_screen.turn_quarters = int(n);
+        g_screen.turn_degrees = int(n) * 90;
+        continue;
+      case 'T':
+        if (AtEnd(d) || Upper(d.text[d.at]) != 'A') return false;
+        ++d.at;
+        if (!ReadArgument(d, 1, -360, 360, n)) return false;
+        g_screen.turn_degrees = int(n);
+        g_screen.turn_quarters = int(((n % 360 + 360) % 360) / 90);
+        continue;
+      case 'S':
+        if (!ReadArgument(d, 4, 0, 255, n)) return false;
+        g_screen.scale_quarters = n == 0 ? 4 : int(n);
+        continue;
+      case 'P': {
+        int64_t fill = 0, border = 0;
+        if (ReadNumber(d, fill) != Number::kOk || fill < 0 || fill > 15) return false;
+        SkipSpaces(d);
+        if (AtEnd(d) || d.text[d.at] != ',') return false;
+        ++d.at;
+        if (ReadNumber(d, border) != Number::kOk || border < 0 || border > 15) return false;
+        FloodFill(uint8_t(fill), uint8_t(border));
+        continue;
+      }
+      case 'X': {
+        SkipSpaces(d);
+        std::string_view sub;
+        if (!AtEnd(d) && d.text[d.at] == '"') {
+          size_t close = d.text.find('"', d.at + 1);
+          if (close == std::string_view::npos) return false;
+          sub = d.text.substr(d.at + 1, close - d.at - 1);
+          d.at = close + 1;
+        } else {
+          size_t end = std::min(d.text.find(';', d.at), d.text.size());
+          sub = d.text.substr(d.at, end - d.at);
+          d.at = end;
+        }
+        if (depth + 1 > kMaxSubTextDepth) return false;
+        if (!RunDrawText(sub, depth + 1)) return false;
+        continue;
+      }
+      default:
+        return false;
+    }
+  }
+}
+
+}  // namespace
+
+bool Draw(std::string_view commands) {
+  bool ok = RunDrawText(commands, 0);
+  Touch();
+  return ok;
+}
+
+// [SECTION] clip, clear, image blocks
+
+void SetClip(int x1, int y1, int x2, int y2) {
+  Rect r = Intersect(Normalised(x1, y1, x2, y2), Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1});
+  if (r.Empty()) r = Rect{1, 1, 0, 0};
+  g_screen.clip_x1 = int(r.x1);
+  g_screen.clip_y1 = int(r.y1);
+  g_screen.clip_x2 = int(r.x2);
+  g_screen.clip_y2 = int(r.y2);
+}
+
+void ResetClip() {
+  g_screen.clip_x1 = 0;
+  g_screen.clip_y1 = 0;
+  g_screen.clip_x2 = kScreenWidth - 1;
+  g_screen.clip_y2 = kScreenHeight - 1;
+}
+
+void ClearScreen() {
+  if (ClipIsWholeScreen()) {
+    ClearWholeScreen();
+  } else {
+    Rect clip = ClipRect();
+    FillClipped(clip, 0);
+    // Cells wholly inside the cleared rectangle become blanks.
+    if (!clip.Empty()) {
+      int left = int((clip.x1 + kCellWidth - 1) / kCellWidth) + 1;
+      int right = int((clip.x2 + 1) / kCellWidth);
+      int top = int((clip.y1 + kCellHeight - 1) / kCellHeight) + 1;
+      int bottom = std::min(int((clip.y2 + 1) / kCellHeight), kGraphicsTextRows);
+      if (left <= right && top <= bottom) ClearCells(top, bottom, left, right);
+    }
+  }
+  Touch();
+}
+
+size_t ImageBlockSize(int width, int height) {
+  size_t w = size_t(std::max(width, 0));
+  size_t h = size_t(std::max(height, 0));
+  return 4 + 4 * ((w + 7) / 8) * h;
+}
+
+ImageBlock CaptureBlock(int x1, int y1, int x2, int y2) {
+  Rect r = Normalised(x1, y1, x2, y2);
+  int64_t width = r.x2 - r.x1 + 1, height = r.y2 - r.y1 + 1;
+  if (width > kMaxBlockSide || height > kMaxBlockSide) return {};
+  size_t row_bytes = size_t(width + 7) / 8;
+  ImageBlock block(ImageBlockSize(int(width), int(height)), 0);
+  block[0] = uint8_t(width & 0xFF);
+  block[1] = uint8_t(width >> 8);
+  block[2] = uint8_t(height & 0xFF);
+  block[3] = uint8_t(height >> 8);
+  const DisplaySegment& display = Display();
+  int64_t from_x = std::max<int64_t>(r.x1, 0);
+  int64_t to_x = std::min<int64_t>(r.x2, kScreenWidth - 1);
+  for (int64_t row = 0; row < height; ++row) {
+    int64_t y = r.y1 + row;
+    if (y < 0 || y >= kScreenHeight || from_x > to_x) continue;
+    uint8_t* plane0 = &block[4 + size_t(row) * 4 * row_bytes];
+    uint8_t* plane1 = plane0 + row_bytes;
+    uint8_t* plane2 = plane1 + row_bytes;
+    uint8_t* plane3 = plane2 + row_bytes;
+    const uint8_t* source = display.pixels[y];
+    for (int64_t x = from_x; x <= to_x; ++x) {
+      size_t i = size_t(x - r.x1);
+      uint8_t p = source[x];
+      uint8_t bit = uint8_t(0x80 >> (i & 7));
+      size_t byte = i >> 3;
+      if (p & 1) plane0[byte] |= bit;
+      if (p & 2) plane1[byte] |= bit;
+      if (p & 4) plane2[byte] |= bit;
+      if (p & 8) plane3[byte] |= bit;
+    }
+  }
+  return block;
+}
+
+bool PutBlock(int x, int y, const ImageBlock& block, PutMode mode) {
+  if (block.size() < 4) return false;
+  int width = block[0] | block[1] << 8;
+  int height = block[2] | block[3] << 8;
+  if (block.size() < ImageBlockSize(width, height)) return false;
+  size_t row_bytes = size_t(width + 7) / 8;
+  Rect r = Intersect(Rect{x, y, int64_t(x) + width - 1, int64_t(y) + height - 1}, ClipRect());
+  if (!r.Empty()) {
+    DisplaySegment& display = Display();
+    for (int64_t sy = r.y1; sy <= r.y2; ++sy) {
+      const uint8_t* plane0 = &block[4 + size_t(sy - y) * 4 * row_bytes];
+      const uint8_t* plane1 = plane0 + row_bytes;
+      const uint8_t* plane2 = plane1 + row_bytes;
+      const uint8_t* plane3 = plane2 + row_bytes;
+      uint8_t* target = display.pixels[sy];
+      for (int64_t sx = r.x1; sx <= r.x2; ++sx) {
+        size_t i = size_t(sx - x);
+        int shift = 7 - int(i & 7);
+        size_t byte = i >> 3;
+        uint8_t value =
+            uint8_t(((plane0[byte] >> shift) & 1) | ((plane1[byte] >> shift) & 1) << 1 |
+                    ((plane2[byte] >> shift) & 1) << 2 | ((plane3[byte] >> shift) & 1) << 3);
+        if (mode == PutMode::kExclusiveOr) {
+          target[sx] = uint8_t((target[sx] ^ value) & 15);
+        } else {
+          target[sx] = value;
+        }
+      }
+    }
+  }
+  Touch();
+  return true;
+}
+
+// [SECTION] text cells
+
+namespace {
+
+void DrawCell(int row, int column, uint8_t code, uint8_t colour) {
+  int64_t left = int64_t(column - 1) * kCellWidth;
+  int64_t top = int64_t(row - 1) * kCellHeight;
+  Rect r = Intersect(Rect{left, top, left + kCellWidth - 1, top + kCellHeight - 1}, ClipRect());
+  DisplaySegment& display = Display();
+  display.cells[row - 1][column - 1] = code;
+  if (r.Empty()) return;
+  for (int64_t y = r.y1; y <= r.y2; ++y) {
+    uint8_t bits = kCp437Glyphs[code][y - top];
+    for (int64_t x = r.x1; x <= r.x2; ++x) {
+      display.pixels[y][x] = ((bits >> (7 - (x - left))) & 1) ? colour : 0;
+    }
+  }
+}
+
+// Moves the text position to the next row, scrolling in text mode.
+void NextTextRow() {
+  g_screen.text_column = 1;
+  int rows = TextRows();
+  if (g_screen.text_row < rows) {
+    ++g_screen.text_row;
+    return;
+  }
+  g_screen.text_row = rows;
+  if (!InGraphicsMode()) ScrollCells(1, 1, rows, kTextColumns, 1, true, 0);
+}
+
+}  // namespace
+
+void SetTextColour(int colour) {
+  g_screen.text_colour = Colour(colour);
+}
+
+void SetTextPosition(int row, int column) {
+  g_screen.text_row = std::clamp(row, 1, TextRows());
+  g_screen.text_column = std::clamp(column, 1, kTextColumns);
+}
+
+void PrintText(std::string_view text) {
+  // The position may have been left past the text screen by a mode change.
+  SetTextPosition(g_screen.text_row, g_screen.text_column);
+  uint8_t colour = Colour(g_screen.text_colour);
+  for (char ch : text) {
+    if (ch == '\n') {
+      NextTextRow();
+    } else if (ch == '\r') {
+      g_screen.text_column = 1;
+    } else {
+      DrawCell(g_screen.text_row, g_screen.text_column, uint8_t(ch), colour);
+      if (++g_screen.text_column > kTextColumns) NextTextRow();
+    }
+  }
+  if (!InGraphicsMode()) {
+    for (char ch : text) {
+      if (ch != '\r') std::fputc(ch, stdout);
+    }
+    std::fflush(stdout);
+  }
+  Touch();
+}
+
+void PrintLine(std::string_view text) {
+  PrintText(text);
+  PrintText("\n");
+}
+
+int ReadCell(int row, int column) {
+  if (row < 1 || row > TextRows() || column < 1 || column > kTextColumns) return 0;
+  return Display().cells[row - 1][column - 1];
+}
+
+void ScrollCells(int top_row, int left_column, int bottom_row, int right_column, int rows, bool up,
+                 int fill_colour) {
+  int last_row = TextRows();
+  int top = std::clamp(std::min(top_row, bottom_row), 1, last_row);
+  int bottom = std::clamp(std::max(top_row, bottom_row), 1, last_row);
+  int left = std::clamp(std::min(left_column, right_column), 1, kTextColumns);
+  int right = std::clamp(std::max(left_column, right_column), 1, kTextColumns);
+  int height = bottom - top + 1;
+  if (rows <= 0) return;
+  int shift = std::min(rows, height);
+  DisplaySegment& display = Display();
+  uint8_t fill = Colour(fill_colour);
+  size_t x0 = size_t(left - 1) * kCellWidth;
+  size_t width_px = size_t(right - left + 1) * kCellWidth;
+  int y_top = (top - 1) * kCellHeight;
+  int y_bottom = bottom * kCellHeight - 1;
+  int shift_px = shift * kCellHeight;
+  size_t cell_count = size_t(right - left + 1);
+  if (up) {
+    for (int y = y_top; y + shift_px <= y_bottom; ++y) {
+      std::memmove(&display.pixels[y][x0], &display.pixels[y + shift_px][x0], width_px);
+    }
+    for (int y = y_bottom - shift_px + 1; y <= y_bottom; ++y) {
+      std::memset(&display.pixels[y][x0], fill, width_px);
+    }
+    for (int row = top; row + shift <= bottom; ++row) {
+      std::memmove(&display.cells[row - 1][left - 1], &display.cells[row - 1 + shift][left - 1],
+                   cell_count);
+    }
+    ClearCells(bottom - shift + 1, bottom, left, right);
+  } else {
+    for (int y = y_bottom; y - shift_px >= y_top; --y) {
+      std::memmove(&display.pixels[y][x0], &display.pixels[y - shift_px][x0], width_px);
+    }
+    for (int y = y_top; y < y_top + shift_px; ++y) {
+      std::memset(&display.pixels[y][x0], fill, width_px);
+    }
+    for (int row = bottom; row - shift >= top; --row) {
+      std::memmove(&display.cells[row - 1][left - 1], &display.cells[row - 1 - shift][left - 1],
+                   cell_count);
+    }
+    ClearCells(top, top + shift - 1, left, right);
+  }
+  Touch();
+}

@@ -19,13 +19,17 @@ inline constexpr uint16_t kDottedLine = 0xCCCC;
 
 enum class PutMode { kReplace, kExclusiveOr };
 
+// The pen, the clip rectangle, the drawing language's turn and scale, and the
+// text position. Written only by the operations below.
 struct ScreenState {
   int pen_x = 0, pen_y = 0;
   int pen_colour = 15;
+  // Clip rectangle in screen coordinates, inside the screen; empty when
+  // clip_x1 > clip_x2 (a rectangle wholly off the screen).
   int clip_x1 = 0, clip_y1 = 0, clip_x2 = 639, clip_y2 = 479;
-  int turn_quarters = 0;  // drawing language A
-  int turn_degrees = 0;   // drawing language TA
-  int scale_quarters = 4; // drawing language S
+  int turn_quarters = 0;   // drawing language A (0-3)
+  int turn_degrees = 0;    // the turn actually applied: A n sets 90 n, TA n sets n
+  int scale_quarters = 4;  // drawing language S
   int text_colour = 7;
   int text_row = 1, text_column = 1;
 };
@@ -38,19 +42,28 @@ bool SetGraphicsMode();
 void SetTextMode();
 bool InGraphicsMode();
 
+// Lines, boxes and blocks are cut at the clip rectangle and the screen edge;
+// coordinates never wrap. Colours are taken modulo 16. Lines and boxes leave
+// the pen where it was.
 void DrawLine(int x1, int y1, int x2, int y2, int colour, uint16_t style = kSolidLine);
 void DrawBox(int x1, int y1, int x2, int y2, int colour);
 void FillBox(int x1, int y1, int x2, int y2, int colour);
 void SetPixel(int x, int y, int colour);  // also moves the pen and sets its colour
 int ReadPixel(int x, int y);              // 0 outside the screen
 
-// Draws a drawing-language text from the pen. Returns false when it stopped
-// at a malformed command (what was drawn before it stays).
+// Draws a drawing-language text from the pen: U D L R E F G H n, M x,y (relative
+// when x has a sign), the prefixes B (move only) and N (return afterwards),
+// C n, A n, TA n, S n, P fill,border and X followed by a sub-text in double
+// quotes or up to the next ';'. Numbers are at most 10000 in size. Returns
+// false when it stopped at a malformed or oversized command (what was drawn
+// before it stays).
 bool Draw(std::string_view commands);
 
 void SetClip(int x1, int y1, int x2, int y2);
 void ResetClip();
 
+// Pixels of the rectangle that lie off the screen read as colour 0. Returns an
+// empty block when a side is longer than 65535 pixels.
 ImageBlock CaptureBlock(int x1, int y1, int x2, int y2);
 // Puts a block with its top-left corner at (x, y). Returns false, drawing
 // nothing, when the block is shorter than its width and height say.
@@ -62,12 +75,18 @@ void ClearScreen();
 
 // Text cells; rows and columns count from 1.
 void SetTextColour(int colour);
-void SetTextPosition(int row, int column);
-// Prints at the text position and moves it on; "\n" starts the next line.
-// In text mode the text also goes to standard output.
+void SetTextPosition(int row, int column);  // kept inside the text screen
+// Prints at the text position and moves it on: each character is its glyph
+// in the text colour on colour 0, cut at the clip rectangle; the cell keeps
+// its code. "\n" starts the next line, "\r" returns to column 1, and column 80
+// wraps. Past the bottom row the text screen scrolls up in text mode; in
+// graphics mode the position stays on the last row. In text mode the text
+// also goes to standard output.
 void PrintText(std::string_view text);
 void PrintLine(std::string_view text);  // PrintText(text) and a new line
-int ReadCell(int row, int column);
-void ScrollCells(int top_row, int left_column, int bottom_row, int right_column, int rows,
-                 bool up, int fill_colour);
+int ReadCell(int row, int column);      // 32 for a cleared cell, 0 outside the screen
+// Moves the pixels (and codes) of the cell rectangle by `rows` cell rows; the
+// rows left free are filled with fill_colour and their codes become blanks.
+void ScrollCells(int top_row, int left_column, int bottom_row, int right_column, int rows, bool up,
+                 int fill_colour);
 int TextRows();  // 30 in graphics mode, 25 in text mode
