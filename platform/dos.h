@@ -24,9 +24,17 @@ struct DriveInfo {
   DriveKind kind = DriveKind::kNone;
 };
 
-// Reads ORVANE_DRIVES ("C=/;D=/home/ann;E=/media/cdrom:cdrom", kinds fixed,
-// cdrom, floppy, floppy35, each optionally followed by ",LABEL"). Called
-// lazily by every operation; call again after changing the variable.
+// Reads ORVANE_DRIVES, entries separated by ";":
+//   LETTER=HOSTDIR[:KIND[:LABEL]]      for example "C=/;D=/home/ann;E=/media/cdrom:cdrom:DISC1"
+// KIND is fixed (the default), cdrom, floppy (5.25 inch) or floppy35; LABEL is
+// cut to 11 characters ("KIND,LABEL" is read the same way). HOSTDIR must be
+// absolute; entries that are not understood are left out. Without the
+// variable, or when no entry is usable, drive C is "/".
+// The current drive and directory start from the process's working directory
+// mapped through the map (the first drive's root when it is outside every
+// drive) and are kept in step with it: changing the current drive or the
+// current drive's directory changes the working directory.
+// Called lazily by every operation; call again after changing the variable.
 void LoadDriveMap();
 const DriveInfo* FindDrive(char letter);  // nullptr when not mapped
 std::vector<DriveInfo> MappedDrives();    // in letter order
@@ -37,10 +45,16 @@ std::vector<DriveInfo> MappedDrives();    // in letter order
 // above the drive's root), separators as "\". Case is kept as given.
 Result<std::string> FullDosPath(std::string_view dos_path);
 // The host path a DOS path stands for. Existing components are matched
-// case-insensitively (an exact match first); missing ones are kept as given.
+// case-insensitively (ASCII letters only, an exact match first); missing ones
+// are kept as given. A component that matches two host entries differing only
+// in case, and neither exactly, is ambiguous: kBadFileName. Both "\" and "/"
+// separate components. A path on a drive that is not mapped: kPathNotFound.
 Result<std::string> HostPath(std::string_view dos_path);
 // The DOS path of a host path, through the drive map (the longest root wins).
+// Outside every drive: kPathNotFound; a component holding "\": kBadFileName.
 Result<std::string> DosPathOfHost(std::string_view host_path);
+// True when both name the same existing file or directory (device and inode).
+Result<bool> IsSameFile(std::string_view dos_a, std::string_view dos_b);
 // A host path quoted as one word for /bin/sh.
 std::string QuoteForShell(std::string_view host_text);
 // A bare name: no "\", "/", ":" and not "..". Names of files in the program
@@ -49,20 +63,23 @@ bool IsBareName(std::string_view name);
 // "*" any run (dots included), "?" one character, case ignored; "*.*" all.
 bool MatchWildcard(std::string_view pattern, std::string_view name);
 
-char CurrentDrive();                          // 'C'
+char CurrentDrive();  // 'C'
 DosError ChangeDrive(char letter);
-std::string CurrentDirectory(char drive = 0);  // "C:\TOOLS", "C:\" at the root
+std::string CurrentDirectory(char drive = 0);  // "C:\TOOLS", "C:\" at the root; "" unmapped
 DosError ChangeDirectory(std::string_view dos_path);
 
 // ---- Files -----------------------------------------------------------------
 
-bool FileExists(std::string_view dos_name);       // a regular file
+bool FileExists(std::string_view dos_name);  // a regular file
 bool DirectoryExists(std::string_view dos_path);
 Result<int64_t> FileLength(std::string_view dos_name);
-// Whole file into memory, refusing files over max_bytes (kPathFileAccess).
+// Whole file into memory, refusing files over max_bytes and anything that is
+// not a regular file (kPathFileAccess); a FIFO or device never blocks.
 Result<std::string> ReadWholeFile(std::string_view dos_name, size_t max_bytes = 64u << 20);
 // Replaces the file atomically: a new file beside it, written, checked,
 // synced and renamed over the old one. On failure the old file is untouched.
+// A symbolic link is kept: the file it points to is replaced. The old file's
+// permission bits are kept; a new file gets 0644 (less the umask).
 DosError WriteFileAtomic(std::string_view dos_name, std::string_view bytes);
 DosError AppendToFile(std::string_view dos_name, std::string_view bytes);
 
@@ -72,7 +89,9 @@ enum class OpenMode : uint8_t {
   kReadWrite,  // existing file, or created empty
   kAppend,
 };
-// Handles for record and byte-stream files; at most kMaxOpenFiles at once.
+// Handles for record and byte-stream files; at most kMaxOpenFiles at once
+// (kTooManyFiles), numbered 1..kMaxOpenFiles. Only regular files open.
+// Opening a file that is already open for writing here: kFileAlreadyOpen.
 inline constexpr int kMaxOpenFiles = 32;
 Result<int> OpenFile(std::string_view dos_name, OpenMode mode);
 Result<size_t> ReadAt(int handle, int64_t offset, void* buffer, size_t length);
@@ -108,8 +127,12 @@ struct DirEntry {
 };
 
 // Entries of a directory matching "DIR\PATTERN", sorted by name (case
-// ignored). Ordinary files always; hidden, system and directory entries only
-// when their bits are in attribute_mask (as the DOS find-first call).
+// ignored, ties in byte order). Ordinary files always; hidden, system and
+// directory entries only when all their such bits are in attribute_mask (as
+// the DOS find-first call). With kDirectory, a directory below a drive's root
+// lists "." and ".." first. A mask of exactly kVolume gives the volume label
+// alone. Host names that cannot be DOS names (holding "\" or control
+// characters) are not listed. A missing directory: kPathNotFound.
 Result<std::vector<DirEntry>> ListDirectory(std::string_view dos_pattern, uint8_t attribute_mask);
 
 struct FindState {
@@ -129,6 +152,7 @@ Result<int64_t> FreeSpace(char drive);
 // entries joined with ";", entries outside every drive left out); other
 // variables as they are.
 std::string GetEnvironment(std::string_view name);
+// The arguments after the program name joined by single blanks.
 std::string CommandTail(int argc, char** argv);
 // A file counts as a program by its extension (EXE, COM, BAT) or, for a
 // regular file, an execute permission bit.
@@ -138,7 +162,9 @@ bool IsProgramFile(std::string_view dos_name);
 // empty) and waits, keeping the display alive. Returns the exit status
 // (128 + signal for a signal), or -1 when it could not be started.
 int RunCommandLine(std::string_view command, std::string_view dos_directory = {});
-// Runs a program with an argument list, no shell involved.
+// Runs a program with an argument list, no shell involved. argv[0] in DOS
+// form (a drive or "\") is mapped to its host path; a bare name is looked up
+// along the host PATH; the other arguments are passed as they are.
 int RunProgram(const std::vector<std::string>& argv, std::string_view dos_directory = {});
 
 // Maps an errno value to the numbered condition. path_component_missing tells
