@@ -2,10 +2,17 @@
 // The batch interpreter that runs "ovheltmp.bat": the start command runs it
 // after the shell has handed over, and the shell runs it itself while it
 // waits. It understands the lines the system writes:
-//   "@echo off", "rem ...", "echo TEXT >FILE", "del FILE >nul", a drive
-//   line "C:", "cd PATH", "call COMMAND" (and "call " + any of these) and
-//   "orvane". "cd" and drive lines change the interpreter's own current
-//   directory; other commands run with /bin/sh -c there. Nothing is expanded.
+//   "@echo off", "rem ...", "echo TEXT >FILE" (also ">>FILE"), "del FILE >nul",
+//   a drive line "C:", "cd PATH", "call COMMAND" (and "call " + any of these)
+//   and "orvane". Command words are matched without regard to case.
+// The interpreter's current directory is the DOS current drive and directory
+// (platform/dos.h), so "cd" and drive lines change them and the process's
+// working directory, and the caller continues from there. Every other line,
+// and every "call" of something else, runs with /bin/sh -c in that directory.
+// Nothing is expanded ("%" stays as it is). "echo" writes its file directly
+// (text without the blanks before ">", CR LF after it; a symbolic link is
+// refused); "del" removes exactly the one file named, wildcards included
+// literally. Lines end with CR LF or LF.
 
 #include <string>
 #include <string_view>
@@ -17,10 +24,15 @@ struct BatchOutcome {
   bool restart_shell = false;        // an "orvane" line was reached (the rest is not run)
   int last_exit = 0;                 // exit status of the last command run
   std::string final_directory;       // the interpreter's DOS directory at the end
+  // The last handled line that failed (a "cd" to a missing directory, an
+  // unmapped drive, an "echo" or "del" that could not be done); the lines
+  // after it still run, as DOS does.
+  DosError line_error = DosError::kNone;
 };
 
 // Runs the batch file. It is refused (kPermissionDenied) unless it is a
-// regular file owned by the user and not writable by others.
+// regular file (not a link) owned by the user and not writable by group or
+// others; over 1 MiB: kPathFileAccess.
 BatchOutcome RunBatchFile(std::string_view dos_name);
 // Runs one line; used by RunBatchFile and by tests.
 BatchOutcome RunBatchLine(std::string_view line);
