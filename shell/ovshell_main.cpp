@@ -1,1 +1,7 @@
-int main() { return 0; }
+// OVSHELL: the shell program.
+#include "platform/dos.h"
+#include "shell/startup.h"
+
+int main(int argc, char** argv) {
+  StartShell(CommandTail(argc, argv));
+}

@@ -1,0 +1,7 @@
+#include "assoc/store.h"
+
+void ReserveAssocIndex() {}
+
+DosError UpgradeAssocStore() {
+  return DosError::kNone;
+}

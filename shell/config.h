@@ -1,0 +1,155 @@
+#pragma once
+// The shell's configuration: the shared settings of a run, read from
+// "orvane.ini" and "graphics.ini" at start-up and written back to the files
+// they came from; the program and work directories; the search-path rule; the
+// extraction of the Start-menu files into the work directory.
+//
+// "orvane.ini", written as version 18.6:
+//   18.6 / group icon (line) / default item icon (item) / [SETTINGS] /
+//   settings 1-6 / system password (line) / settings 7-19 / [OSMENU] /
+//   five button lines "caption,command1,command2,command3,icon" /
+//   five button passwords / [0] / root menu lines / per group "[NAME]" and
+//   its menu lines.
+// "graphics.ini":
+//   four empty lines / 28 colours / [FONTS] / 15 font names / [SCREENSAVER] /
+//   saver program, delay, flags / [ENVIRONMENT] / flags 2, 1, 3, 4.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_error.h"
+
+inline constexpr int kSettingCount = 19;
+inline constexpr int kEnvironmentFlagCount = 4;
+inline constexpr int kColourRoleCount = 28;
+inline constexpr int kFontSlotCount = 15;
+inline constexpr int kQuickButtonCount = 5;
+
+// Setting numbers: g_config.settings[kStayResident]. Settings 8-15 and 18
+// belong to the File Manager.
+inline constexpr int kStayResident = 1;
+inline constexpr int kConfirmLaunch = 2;
+inline constexpr int kPasswordProtection = 3;
+inline constexpr int kProtectQuit = 4;
+inline constexpr int kProtectPrograms = 5;
+inline constexpr int kProtectReserved = 6;
+inline constexpr int kLegacyEnvironment1 = 7;
+inline constexpr int kCheckDrivesAtStart = 8;
+inline constexpr int kShowHiddenFiles = 9;
+inline constexpr int kConfirmDelete = 10;
+inline constexpr int kConfirmRemoveDirectory = 11;
+inline constexpr int kConfirmMove = 12;
+inline constexpr int kConfirmCopy = 13;
+inline constexpr int kConfirmRemoveAssoc = 14;
+inline constexpr int kAutomaticRefresh = 15;
+inline constexpr int kStartInFileManager = 16;
+inline constexpr int kShowQuickStart = 17;
+inline constexpr int kConfirmOverwrite = 18;
+inline constexpr int kLegacyEnvironment2 = 19;
+
+// The interface colour roles, in file order.
+inline constexpr std::array<std::string_view, kColourRoleCount> kColourRoleNames = {
+    "Title Bar Bgrd",   "Title Bar Text",       "List Box Bgrd",   "List Box Forg",
+    "List Box Hilight", "List Box Hilight Txt", "Menu Bgrd",       "Menu Text Forg",
+    "Menu Hilight",     "Menu Hilight Text",    "Main Background", "Dialogue Bgrd",
+    "Dialogue Text",    "Text Input Bgrd",      "Text Input Forg", "Window Shadow",
+    "Button Bgrd",      "Button Text",          "Object Border",   "Help Text Bgrd",
+    "Help Text Forg",   "Help Hyper Text",      "Scrollbar Bgrd",  "Window Bgrd",
+    "Window Text",      "Status Bar Bgrd",      "Edit Icon Bgrd",  "Status Bar Text",
+};
+
+// The colours a run starts with, before "graphics.ini" is read.
+inline constexpr std::array<int, kColourRoleCount> kDefaultColours = {
+    1, 15, 15, 0, 1, 15, 7, 0, 1, 15, 3, 7, 0, 15, 0, 8, 7, 0, 0, 15, 0, 1, 7, 15, 0, 7, 7, 0};
+
+// The item icon used when "orvane.ini" names none: an 18 x 18 window outline
+// drawn row by row. It holds no comma, because line 3 is read as an item.
+extern const std::string_view kBuiltInItemIcon;
+
+struct QuickButton {
+  std::string caption;  // empty: the button is undefined
+  std::string command1, command2, command3;
+  std::string icon;
+  std::string password;  // stored form, as read
+};
+
+struct ShellConfig {
+  std::array<int, kSettingCount + 1> settings{};                   // [1..19]; [0] unused
+  std::array<int, kEnvironmentFlagCount + 1> environment_flags{};  // [1..4]; [0] unused
+  std::array<int, kColourRoleCount> colours = kDefaultColours;
+  std::array<std::string, kFontSlotCount> font_names;  // "ORVANE.OVF" until read
+  std::string saver_program;
+  int saver_delay_s = 0;
+  int saver_flags = 0;  // 1 enabled, 2 clear the screen first, 4 bottom-left corner
+  std::string group_icon;
+  std::string default_item_icon;
+  std::string system_password;  // stored form, as read
+  std::array<QuickButton, kQuickButtonCount> buttons;
+
+  std::string program_directory;      // DOS path ending in "\"
+  std::string work_directory;         // DOS path ending in "\"
+  int resume_mode = 0;                // 0 none, 1 back from a program, 2 back to the File Manager
+  std::string resume_work_directory;  // named by a valid resume file
+  std::string restore_region_set;     // hit-region set the event loop restores first
+  bool config_changed = false;        // "orvane.ini" must be written on the way out
+
+  std::string help_file_name;
+  std::string toolkit_config_name;
+  std::string main_config_file;     // full DOS name of the "orvane.ini" that was read
+  std::string toolkit_config_file;  // full DOS name of the "graphics.ini" that was read
+  std::string loaded_font;          // file name of the loaded font, in capitals
+};
+
+extern ShellConfig g_config;
+void ResetShellConfig();
+
+// What reading a configuration file came to. Each failure has its message and
+// exit code at start-up (StartShell).
+enum class ConfigStatus {
+  kOk,
+  kMainConfigMissing,     // "orvane.ini" not found or unreadable (exit 10)
+  kNeedsConversion,       // version below 13 (exit 0)
+  kBadIniFile,            // "[0]" missing where expected (exit 0)
+  kToolkitConfigMissing,  // "graphics.ini" not found (exit 0)
+  kNoWorkDirectory,       // neither the work nor the current directory can be written (exit 0)
+};
+
+struct ConfigReport {
+  ConfigStatus status = ConfigStatus::kOk;
+  double version = 0;
+  std::vector<std::string> warnings;  // damaged lines passed over, values kept
+};
+
+// "\" + name in the current directory, else in the directories of PATH (at
+// most 31, split at ";"). The full DOS name, or "" when none holds the file.
+std::string FindFileOnPath(std::string_view name);
+
+// Reads "orvane.ini" (every version from 13 on, with the upgrades), checks
+// the resume file, settles the work directory, extracts the menu files on a
+// fresh start and reads "graphics.ini" for versions from 18.0 on.
+ConfigReport ReadMainConfig();
+// Reads "graphics.ini" and confines the pointer to the screen.
+ConfigReport ReadToolkitConfig();
+
+struct ConfigWriteResult {
+  DosError error = DosError::kNone;
+  std::string file;  // the file that could not be read or written
+  bool ok() const { return error == DosError::kNone; }
+};
+
+// Writes "orvane.ini" as version 18.6 back to the file that was read, then
+// "graphics.ini". Refuses, keeping the old file, when "0.ovm" cannot be read.
+ConfigWriteResult WriteMainConfig();
+ConfigWriteResult WriteToolkitConfig();
+
+// Chooses the work directory: a valid resume file's directory, else TEMP,
+// else the directory of "graphics.ini"; falls back to the current directory
+// when the choice cannot be written. False when nothing can be written.
+bool SettleWorkDirectory();
+
+// "[" + one to four letters A-U + "]", either case.
+bool IsMenuSectionLine(std::string_view line);
+// One to four letters A-U, either case.
+bool IsGroupMenuName(std::string_view name);

@@ -1,0 +1,216 @@
+#include "shell/startup.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "assoc/store.h"
+#include "common/text_file.h"
+#include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+#include "toolkit/fonts.h"
+
+namespace {
+
+constexpr std::string_view kProductName = "Orvane!";
+
+std::string Upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return result;
+}
+
+// Without a display nothing can show text cells; the lines go to standard
+// output as text mode would send them.
+void PrintPlainLine(std::string_view line) {
+  if (DisplayIsOpen()) {
+    PrintLine(line);
+  } else {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+}
+
+// The product name, its letters in colours 12, 13, 14, 15, 12, ...
+void PrintProductName() {
+  if (!DisplayIsOpen()) {
+    std::fwrite(kProductName.data(), 1, kProductName.size(), stdout);
+    return;
+  }
+  for (size_t n = 0; n < kProductName.size(); ++n) {
+    SetTextColour(12 + static_cast<int>(n % 4));
+    PrintText(kProductName.substr(n, 1));
+  }
+  SetTextColour(7);
+}
+
+}  // namespace
+
+void EndWithFatalMessage(const std::vector<std::string>& lines, int exit_code, bool wait_for_key) {
+  bool on_graphics_screen = DisplayIsOpen() && InGraphicsMode();
+  for (const std::string& line : lines)
+    PrintPlainLine(line);
+  if (DisplayIsOpen()) {
+    if (wait_for_key) WaitKey();
+    SetTextMode();
+    // The text screen (and with it the terminal) gets the message too.
+    if (on_graphics_screen) {
+      for (const std::string& line : lines)
+        PrintLine(line);
+    }
+  }
+  std::fflush(stdout);
+  ExitProgram(exit_code);
+}
+
+void EndWithConfigError(ConfigStatus status) {
+  switch (status) {
+    case ConfigStatus::kOk:
+      break;
+    case ConfigStatus::kMainConfigMissing:
+      EndWithFatalMessage({"Error--Orvane! could not load ORVANE.INI.-----",
+                           "---------It must be in the DOS search path.-------",
+                           "-------Fatal Error(10), press any key to exit.----"},
+                          10);
+    case ConfigStatus::kNeedsConversion:
+      EndWithFatalMessage({"Error: This INI file must be converted to be used with Orvane 1.3",
+                           " Use the OV12TO13.EXE utility for this."},
+                          0);
+    case ConfigStatus::kBadIniFile:
+      EndWithFatalMessage({"Error in INI file."}, 0);
+    case ConfigStatus::kToolkitConfigMissing:
+      EndWithFatalMessage({"Error:  Could not find " + std::string("graphics.ini") + "."}, 0,
+                          false);
+    case ConfigStatus::kNoWorkDirectory:
+      EndWithFatalMessage({"Error--Orvane! cannot write its temporary files in " +
+                           g_config.work_directory + " or in TEMP."},
+                          0);
+  }
+  ExitProgram(0);
+}
+
+void ShowBanner() {
+  std::string drawing = FindFileOnPath("orvane.drw");
+  Result<TextReader> opened =
+      drawing.empty() ? Result<TextReader>::Fail(DosError::kFileNotFound) : OpenTextFile(drawing);
+  if (opened.ok()) {
+    // The pen moves without changing the screen by setting a pixel to its
+    // own colour; the picture starts in colour 0.
+    SetPixel(170, 70, ReadPixel(170, 70));
+    Draw("c0");
+    Draw(ReadItem(opened.value));
+    SetTextColour(7);
+    SetTextPosition(18, 35);
+    PrintText("Version 1.8f");
+    SetTextPosition(20, 36);
+    PrintText("Build 10.19");
+    return;
+  }
+  SetTextPosition(1, 1);
+  PrintProductName();
+  SetTextColour(7);
+  PrintLine(" v1.8f");
+  PrintLine("");
+  PrintLine(" B10.19");
+  PrintLine("");
+  PrintLine("Loading. . . . .");
+}
+
+void ShowAboutText() {
+  if (DisplayIsOpen() || OpenDisplay()) {
+    SetTextMode();
+    SetTextColour(7);
+  }
+  PrintProductName();
+  PrintPlainLine("");
+  for (std::string_view line : {
+           "Version 1.8f",
+           "Build 10.19",
+           " A graphical DOS menu shell with a Start button, a Start menu and quick-access "
+           "buttons.",
+           " Includes File Manager, file associations, password restriction,",
+           "   user-defined icons, customisable color scheme, and on-line help.",
+           " This menu program uses NO memory while running an application!",
+           "   All applications are run via a temp. batch file.",
+           "Requires a 286, a VGA screen, and a mouse (with DOS driver installed)",
+           "Recommended: 486DX/33, VGA color, 512k disk-cache /w write caching",
+       }) {
+    PrintPlainLine(line);
+  }
+  std::fflush(stdout);
+}
+
+void LoadStartFont(std::string_view font_name) {
+  std::string name = font_name.empty() ? std::string(kStartFontName) : std::string(font_name);
+  SetFontDirectory(g_config.program_directory);
+  for (;;) {
+    // A font is a file of the program directory: a name with a path in it
+    // counts as missing, and so does a font that cannot be loaded.
+    bool present = IsBareName(name) && FileExists(g_config.program_directory + name);
+    if (present && LoadFont(name) == DosError::kNone) break;
+    if (Upper(name) != kStartFontName) {
+      name = std::string(kStartFontName);
+      continue;
+    }
+    if (!present) {
+      EndWithFatalMessage(
+          {"Could not find " + g_config.program_directory + std::string(kStartFontName),
+           "Error--this program requires the file ORVANE.OVF to be----------",
+           "-----in the DOS search path, or in the current directory.---------",
+           "-------Fatal Error(9), press any key to exit.---------------------"},
+          9);
+    }
+    EndWithFatalMessage({"Error--" + g_config.program_directory + std::string(kStartFontName) +
+                             " could not be loaded: " + g_fonts.last_message,
+                         "-------Fatal Error(9), press any key to exit.---------------------"},
+                        9);
+  }
+  g_config.loaded_font = Upper(name);
+}
+
+void EndSession(bool end_program) {
+  WriteToolkitConfig();
+  // The toolkit's saved screen regions and hit-region sets are released here.
+  if (!g_config.work_directory.empty()) {
+    DeleteFile(g_config.work_directory + "ico.tmp");
+    DeleteMatching(g_config.work_directory, "ovscr00?.bin");
+    DeleteMatching(g_config.work_directory, "*.ovm");
+  }
+  if (end_program) ExitProgram(0);
+}
+
+void StartShell(std::string_view command_tail) {
+  ReserveAssocIndex();
+  g_config.help_file_name = "orvane.hlp";
+  g_config.toolkit_config_name = "graphics.ini";
+
+  // The about text reads no file and needs no graphics.
+  if (command_tail.find_first_not_of(' ') != std::string_view::npos) {
+    ShowAboutText();
+    ExitProgram(0);
+  }
+
+  if (!OpenDisplay() || !SetGraphicsMode()) {
+    EndWithFatalMessage({"Error--Orvane! requires a VGA screen.-------------",
+                         "-------Fatal Error(8), press any key to exit.--------"},
+                        8);
+  }
+
+  if (!FileExists("ovheltmp.bat")) ShowBanner();
+
+  ConfigReport report = ReadMainConfig();
+  if (report.status != ConfigStatus::kOk) EndWithConfigError(report.status);
+  for (int slot = 0; slot < kFontSlotCount; ++slot) {
+    SetFontAssignment(slot, g_config.font_names[slot]);
+  }
+  LoadStartFont();
+
+  // The desktop takes over here; for now the banner stays a moment and the
+  // run ends cleanly.
+  PauseSeconds(1);
+  EndSession(true);
+  ExitProgram(0);
+}
