@@ -1,1 +1,360 @@
-// input
+// Mouse driver, keyboard, clock and tones over the display segment.
+//
+// Every read and clock query pumps the window (when this program shows it)
+// and is one poll of the input script (script.h). Without a script, a read
+// that finds nothing new sleeps about a millisecond.
+#include "platform/input.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/script.h"
+
+namespace {
+
+constexpr double kTicksPerSecond = 1193180.0 / 65536.0;
+constexpr int kAudioRate = 44100;
+constexpr int16_t kToneAmplitude = 6000;
+constexpr int kBeepHz = 800;
+constexpr double kBeepSeconds = 0.25;
+
+// The arrow the driver shows after a reset.
+constexpr uint16_t kArrowScreenMask[16] = {0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF,
+                                           0x00FF, 0x007F, 0x003F, 0x001F, 0x01FF, 0x10FF,
+                                           0x30FF, 0xF87F, 0xF87F, 0xFC3F};
+constexpr uint16_t kArrowPointerMask[16] = {0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00,
+                                            0x7E00, 0x7F00, 0x7F80, 0x7C00, 0x6C00, 0x4600,
+                                            0x0600, 0x0300, 0x0300, 0x0000};
+
+struct InputState {
+  MouseState last_mouse;
+  bool have_last_mouse = false;
+  SDL_AudioDeviceID audio = 0;
+  bool audio_failed = false;
+};
+InputState g_input;
+
+void Nap() {
+  timespec nap{0, 1000000};
+  nanosleep(&nap, nullptr);
+}
+
+// One poll: the window's events, then the script.
+void Poll() {
+  PumpDisplay();
+  PollScript();
+}
+
+struct WallClock {
+  int64_t seconds = 0;  // local wall time, seconds since 1970
+  int64_t microseconds = 0;
+};
+
+WallClock CurrentWallClock() {
+  if (ScriptActive()) {
+    const DisplaySegment& segment = Display();
+    const int64_t clock_us = segment.virtual_clock_us;
+    return {segment.virtual_epoch_s + segment.clock_offset_s + clock_us / 1000000,
+            clock_us % 1000000};
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return {static_cast<int64_t>(timegm(&local)), now.tv_nsec / 1000};
+}
+
+tm BrokenDown(int64_t wall_seconds) {
+  const time_t value = static_cast<time_t>(wall_seconds);
+  tm parts{};
+  gmtime_r(&value, &parts);
+  return parts;
+}
+
+// Reads one or two digits (or exactly `exact` digits) at `pos`.
+bool ReadNumber(const std::string& text, size_t& pos, int min_digits, int max_digits, int& value) {
+  int digits = 0;
+  value = 0;
+  while (pos < text.size() && digits < max_digits && text[pos] >= '0' && text[pos] <= '9') {
+    value = value * 10 + (text[pos] - '0');
+    ++pos;
+    ++digits;
+  }
+  return digits >= min_digits;
+}
+
+bool ParseDate(const std::string& text, int& month, int& day, int& year) {
+  size_t pos = 0;
+  if (!ReadNumber(text, pos, 1, 2, month) || pos >= text.size() || text[pos++] != '-') return false;
+  if (!ReadNumber(text, pos, 1, 2, day) || pos >= text.size() || text[pos++] != '-') return false;
+  if (!ReadNumber(text, pos, 4, 4, year) || pos != text.size()) return false;
+  if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const int days = kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0);
+  return day <= days;
+}
+
+bool ParseTime(const std::string& text, int& hour, int& minute, int& second) {
+  size_t pos = 0;
+  second = 0;
+  if (!ReadNumber(text, pos, 1, 2, hour) || pos >= text.size() || text[pos++] != ':') return false;
+  if (!ReadNumber(text, pos, 1, 2, minute)) return false;
+  if (pos < text.size()) {
+    if (text[pos++] != ':' || !ReadNumber(text, pos, 1, 2, second)) return false;
+  }
+  return pos == text.size() && hour <= 23 && minute <= 59 && second <= 59;
+}
+
+// Sets the wall clock to `parts` (local wall time): under a script by
+// shifting the virtual clock, otherwise through the host.
+bool SetWallClock(tm parts, int64_t current_wall) {
+  if (ScriptActive()) {
+    const int64_t wanted = static_cast<int64_t>(timegm(&parts));
+    LockDisplay();
+    Display().clock_offset_s += wanted - current_wall;
+    UnlockDisplay();
+    return true;
+  }
+  parts.tm_isdst = -1;
+  const time_t wanted = mktime(&parts);
+  if (wanted == static_cast<time_t>(-1)) return false;
+  timespec value{wanted, 0};
+  return clock_settime(CLOCK_REALTIME, &value) == 0;
+}
+
+bool OpenAudio() {
+  if (g_input.audio != 0) return true;
+  if (g_input.audio_failed) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    g_input.audio_failed = true;
+    return false;
+  }
+  SDL_AudioSpec want{};
+  want.freq = kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  SDL_AudioSpec have{};
+  g_input.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (g_input.audio == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_input.audio_failed = true;
+    return false;
+  }
+  SDL_PauseAudioDevice(g_input.audio, 0);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Mouse driver
+// ---------------------------------------------------------------------------
+
+bool ResetMouse() {
+  DisplaySegment& segment = Display();
+  LockDisplay();
+  segment.pointer_count = -1;
+  segment.range_x1 = 0;
+  segment.range_x2 = kScreenWidth - 1;
+  segment.range_y1 = 0;
+  segment.range_y2 = kScreenHeight - 1;
+  std::copy(std::begin(kArrowScreenMask), std::end(kArrowScreenMask), segment.screen_mask);
+  std::copy(std::begin(kArrowPointerMask), std::end(kArrowPointerMask), segment.pointer_mask);
+  segment.hot_x = 0;
+  segment.hot_y = 0;
+  PlaceMouse(segment.mouse_x, segment.mouse_y);
+  ++segment.pointer_change_count;
+  UnlockDisplay();
+  return true;
+}
+
+void ShowPointer() {
+  DisplaySegment& segment = Display();
+  LockDisplay();
+  if (segment.pointer_count < 0) ++segment.pointer_count;
+  ++segment.pointer_change_count;
+  UnlockDisplay();
+}
+
+void HidePointer() {
+  DisplaySegment& segment = Display();
+  LockDisplay();
+  --segment.pointer_count;
+  ++segment.pointer_change_count;
+  UnlockDisplay();
+}
+
+MouseState ReadMouse() {
+  Poll();
+  DisplaySegment& segment = Display();
+  LockDisplay();
+  const MouseState state{segment.mouse_buttons, segment.mouse_x, segment.mouse_y};
+  UnlockDisplay();
+  const bool unchanged = g_input.have_last_mouse && state.buttons == g_input.last_mouse.buttons &&
+                         state.x == g_input.last_mouse.x && state.y == g_input.last_mouse.y;
+  g_input.last_mouse = state;
+  g_input.have_last_mouse = true;
+  if (unchanged && !ScriptActive()) Nap();
+  return state;
+}
+
+void SetMouseRange(int x1, int x2, int y1, int y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  DisplaySegment& segment = Display();
+  LockDisplay();
+  segment.range_x1 = std::clamp(x1, 0, kScreenWidth - 1);
+  segment.range_x2 = std::clamp(x2, 0, kScreenWidth - 1);
+  segment.range_y1 = std::clamp(y1, 0, kScreenHeight - 1);
+  segment.range_y2 = std::clamp(y2, 0, kScreenHeight - 1);
+  PlaceMouse(segment.mouse_x, segment.mouse_y);
+  UnlockDisplay();
+}
+
+void SetPointerShapeMasks(const uint16_t screen_mask[16], const uint16_t pointer_mask[16],
+                          int hot_x, int hot_y) {
+  DisplaySegment& segment = Display();
+  LockDisplay();
+  std::copy(screen_mask, screen_mask + 16, segment.screen_mask);
+  std::copy(pointer_mask, pointer_mask + 16, segment.pointer_mask);
+  segment.hot_x = hot_x;
+  segment.hot_y = hot_y;
+  ++segment.pointer_change_count;
+  UnlockDisplay();
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard
+// ---------------------------------------------------------------------------
+
+std::string ReadKey() {
+  Poll();
+  LockDisplay();
+  std::string key = PopKey();
+  UnlockDisplay();
+  if (key.empty() && !ScriptActive()) Nap();
+  return key;
+}
+
+std::string WaitKey() {
+  for (;;) {
+    std::string key = ReadKey();
+    if (!key.empty()) return key;
+    if (!ScriptActive() && DisplayVideoKind() == VideoKind::kHeadless) return {};
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Clock
+// ---------------------------------------------------------------------------
+
+double SecondsSinceMidnight() {
+  Poll();
+  const WallClock now = CurrentWallClock();
+  const int64_t day_us = 86400LL * 1000000;
+  int64_t since_midnight_us = ((now.seconds % 86400 + 86400) % 86400) * 1000000 + now.microseconds;
+  since_midnight_us %= day_us;
+  const double ticks = std::floor(static_cast<double>(since_midnight_us) * kTicksPerSecond / 1e6);
+  return ticks / kTicksPerSecond;
+}
+
+std::string DateText() {
+  Poll();
+  const tm parts = BrokenDown(CurrentWallClock().seconds);
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", parts.tm_mon + 1, parts.tm_mday,
+                (parts.tm_year + 1900) % 10000);
+  return text;
+}
+
+std::string TimeText() {
+  Poll();
+  const tm parts = BrokenDown(CurrentWallClock().seconds);
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return text;
+}
+
+bool SetDateText(const std::string& date) {
+  int month = 0, day = 0, year = 0;
+  if (!ParseDate(date, month, day, year)) return false;
+  const int64_t current = CurrentWallClock().seconds;
+  tm parts = BrokenDown(current);
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  return SetWallClock(parts, current);
+}
+
+bool SetTimeText(const std::string& time) {
+  int hour = 0, minute = 0, second = 0;
+  if (!ParseTime(time, hour, minute, second)) return false;
+  const int64_t current = CurrentWallClock().seconds;
+  tm parts = BrokenDown(current);
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  return SetWallClock(parts, current);
+}
+
+void PauseSeconds(double seconds) {
+  if (!(seconds > 0)) return;
+  if (ScriptActive()) {
+    AdvanceVirtualClock(std::llround(seconds * 1e6));
+    return;
+  }
+  PumpDisplayFor(seconds);
+}
+
+// ---------------------------------------------------------------------------
+// Sound
+// ---------------------------------------------------------------------------
+
+void Tone(int frequency_hz, double duration_s) {
+  if (!(duration_s > 0)) return;
+  if (ScriptActive()) {
+    AdvanceVirtualClock(std::llround(duration_s * 1e6));
+    return;
+  }
+  if (DisplayVideoKind() == VideoKind::kHeadless) return;
+  if (frequency_hz >= 20 && frequency_hz <= 20000 && OpenAudio()) {
+    const auto samples = static_cast<size_t>(duration_s * kAudioRate);
+    std::vector<int16_t> wave(samples);
+    const double half_period = kAudioRate / (2.0 * frequency_hz);
+    for (size_t i = 0; i < samples; ++i) {
+      const bool high = static_cast<int64_t>(static_cast<double>(i) / half_period) % 2 == 0;
+      wave[i] = high ? kToneAmplitude : static_cast<int16_t>(-kToneAmplitude);
+    }
+    SDL_ClearQueuedAudio(g_input.audio);
+    SDL_QueueAudio(g_input.audio, wave.data(), static_cast<Uint32>(samples * sizeof(int16_t)));
+  }
+  PumpDisplayFor(duration_s);
+}
+
+void Beep() {
+  Tone(kBeepHz, kBeepSeconds);
+}
+
+bool InputScriptActive() {
+  return ScriptActive();
+}
+
+bool ScriptExhausted() {
+  return DisplayIsOpen() && Display().script_exhausted != 0;
+}
+
+void ResetInputForTest() {
+  if (g_input.audio != 0) {
+    SDL_CloseAudioDevice(g_input.audio);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  g_input = InputState{};
+}

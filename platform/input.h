@@ -13,13 +13,13 @@ struct MouseState {
 };
 
 // Mouse driver.
-bool ResetMouse();  // pointer hidden, whole screen; false when no mouse
+bool ResetMouse();   // pointer hidden, whole screen; false when no mouse
 void ShowPointer();  // the driver counts shows and hides
 void HidePointer();
 MouseState ReadMouse();
 void SetMouseRange(int x1, int x2, int y1, int y2);
-void SetPointerShapeMasks(const uint16_t screen_mask[16], const uint16_t pointer_mask[16], int hot_x,
-                          int hot_y);
+void SetPointerShapeMasks(const uint16_t screen_mask[16], const uint16_t pointer_mask[16],
+                          int hot_x, int hot_y);
 
 // Keyboard: "" (no key), one character, or "\0" followed by the scan code.
 std::string ReadKey();
@@ -27,11 +27,19 @@ std::string ReadKey();
 // without a script.
 std::string WaitKey();
 
-// Clock.
+// Clock. Seconds since midnight advance in ticks of about 1/18.2 s. Under a
+// script the date and time are the session's start (ORVANE_EPOCH when set)
+// plus the virtual clock, and setting them only shifts that clock; otherwise
+// they are the host's local time, and setting them asks the host (which a
+// user is normally not allowed to do: the result is then false and nothing
+// changes).
 double SecondsSinceMidnight();  // falls back to 0 at midnight
 std::string DateText();         // "MM-DD-YYYY"
 std::string TimeText();         // "HH:MM:SS"
-bool SetDateText(const std::string& date);  // false when the text or the host refuses
+// "M-D-YYYY" (month and day with one or two digits, year 1980-2099) and
+// "H:M:S" or "H:M" (one or two digits each). False when the text is not such
+// a date or time, or the host refuses.
+bool SetDateText(const std::string& date);
 bool SetTimeText(const std::string& time);
 void PauseSeconds(double seconds);  // advances the virtual clock under a script
 
@@ -42,9 +50,17 @@ void Beep();
 // Scan codes of the extended keys.
 namespace scan {
 inline constexpr int kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75,
-                     kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82,
-                     kDelete = 83, kAlt1 = 120;
+                     kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83,
+                     kAlt1 = 120;
 }
 
 // Exit code of a program whose input script ran out.
 inline constexpr int kScriptExhaustedExit = 99;
+
+// True when an input script drives the display; the start command, after its
+// child ended, asks ScriptExhausted() to end with kScriptExhaustedExit too.
+bool InputScriptActive();
+bool ScriptExhausted();
+
+// For tests: forgets what the last reads saw and closes the sound device.
+void ResetInputForTest();
