@@ -1,0 +1,163 @@
+#include "toolkit/icons.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include "common/item_buffer.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+
+IconState g_icons;
+
+namespace {
+
+constexpr std::string_view kPixelPrefix = "IDRAW";
+constexpr size_t kPixelHeaderLength = 11;    // "IDRAW" + width (3) + height (3)
+constexpr size_t kFileReferenceLength = 10;  // "IDRAWFILE="
+constexpr char kFirstColourChar = '7';       // colour 0; "F" is colour 15
+constexpr char kTransparentChar = 'G';
+constexpr char kGivenColourChar = 'H';
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool IsFileReference(std::string_view text) {
+  if (text.size() <= kFileReferenceLength) return false;
+  std::string_view word = text.substr(kPixelPrefix.size(), 5);
+  constexpr std::string_view kFile = "FILE=";
+  for (size_t i = 0; i < kFile.size(); ++i) {
+    char c = word[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (c != kFile[i]) return false;
+  }
+  return true;
+}
+
+// The number in a three-character field: leading blanks, an optional sign and
+// the digits that follow. Anything else, and a negative number, counts as 0.
+int FieldNumber(std::string_view field) {
+  size_t i = 0;
+  while (i < field.size() && field[i] == ' ')
+    ++i;
+  bool negative = false;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+  int value = 0;
+  while (i < field.size() && field[i] >= '0' && field[i] <= '9')
+    value = value * 10 + (field[i++] - '0');
+  return negative ? 0 : value;
+}
+
+bool FitsInt(int64_t value) {
+  return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+// The colour at (x, y); 0 off the screen, as a captured block has it.
+int PixelAt(int64_t x, int64_t y) {
+  return FitsInt(x) && FitsInt(y) ? ReadPixel(int(x), int(y)) : 0;
+}
+
+void DrawPixelIcon(std::string_view text, int64_t x, int64_t y, int colour) {
+  if (text.size() <= kPixelHeaderLength) return;
+  int width = FieldNumber(text.substr(5, 3));
+  int height = FieldNumber(text.substr(8, 3));
+  size_t next = kPixelHeaderLength;
+  for (int row = 1; row <= height; ++row) {
+    for (int column = 1; column <= width; ++column) {
+      if (next >= text.size()) return;
+      char c = text[next++];
+      if (c < kFirstColourChar || c > kGivenColourChar) return;
+      if (c == kTransparentChar) continue;
+      int pixel_colour = c == kGivenColourChar ? colour : c - kFirstColourChar;
+      int64_t px = x + column, py = y + row;
+      if (FitsInt(px) && FitsInt(py)) SetPixel(int(px), int(py), pixel_colour);
+    }
+  }
+}
+
+void DrawReferencedIcon(std::string_view text, int x, int y, int colour) {
+  std::string_view name = text.substr(kFileReferenceLength);
+  // A DOS name never ends in blanks; a reference may carry them from its file.
+  while (!name.empty() && name.back() == ' ')
+    name.remove_suffix(1);
+  if (g_icons.program_directory.empty() || name.empty() || !IsBareName(name)) return;
+  Result<std::string> contents =
+      ReadWholeFile(g_icons.program_directory + std::string(name), kMaxIconFileBytes);
+  if (!contents.ok() || contents.value.empty()) return;
+  DrawPixelIcon(contents.value, x, y, colour);
+}
+
+}  // namespace
+
+void ResetIconState() {
+  g_icons = IconState{};
+}
+
+void SetIconDirectory(std::string dos_dir) {
+  if (!dos_dir.empty() && dos_dir.back() != '\\') dos_dir += '\\';
+  g_icons.program_directory = std::move(dos_dir);
+}
+
+void DrawIcon(std::string_view icon_text, int x, int y, int colour) {
+  if (!StartsWith(icon_text, kPixelPrefix)) {
+    int64_t corner_x = int64_t(x) + 1, corner_y = int64_t(y) + 1;
+    if (!FitsInt(corner_x) || !FitsInt(corner_y)) return;
+    // Icon data must not turn or scale what is drawn after it.
+    int turn_quarters = g_screen.turn_quarters;
+    int turn_degrees = g_screen.turn_degrees;
+    int scale_quarters = g_screen.scale_quarters;
+    SetPixel(int(corner_x), int(corner_y), colour);
+    Draw(icon_text);
+    g_screen.turn_quarters = turn_quarters;
+    g_screen.turn_degrees = turn_degrees;
+    g_screen.scale_quarters = scale_quarters;
+    return;
+  }
+  if (IsFileReference(icon_text)) {
+    DrawReferencedIcon(icon_text, x, y, colour);
+    return;
+  }
+  DrawPixelIcon(icon_text, x, y, colour);
+}
+
+DosError IconFile(int mode, std::string_view file_name) {
+  std::array<uint8_t, kItemIconSize>& field = g_item_buffer.record.icon;
+  static_assert(kItemIconSize == kBinaryIconBytes);
+  if (mode == 2) {
+    return WriteFileAtomic(
+        file_name, std::string_view(reinterpret_cast<const char*>(field.data()), field.size()));
+  }
+  if (mode != 1) return DosError::kInternal;
+  Result<int> handle = OpenFile(file_name, OpenMode::kRead);
+  if (!handle.ok()) return handle.error;
+  std::array<uint8_t, kBinaryIconBytes> bytes{};
+  Result<size_t> got = ReadAt(handle.value, 0, bytes.data(), bytes.size());
+  DosError closed = CloseFile(handle.value);
+  if (!got.ok()) return got.error;
+  if (closed != DosError::kNone) return closed;
+  bool header_ok = bytes[0] == kBinaryIconWidth && bytes[1] == 0 && bytes[2] == kBinaryIconHeight &&
+                   bytes[3] == 0;
+  if (got.value < bytes.size() || !header_ok) return DosError::kPathFileAccess;
+  field = bytes;
+  return DosError::kNone;
+}
+
+std::string CaptureIconText(int x, int y) {
+  std::string text;
+  for (int row = 0; row < kBinaryIconHeight; ++row) {
+    int column = 0;
+    while (column < kBinaryIconWidth) {
+      int colour = PixelAt(int64_t(x) + column, int64_t(y) + row);
+      int run = 1;
+      while (column + run < kBinaryIconWidth &&
+             PixelAt(int64_t(x) + column + run, int64_t(y) + row) == colour)
+        ++run;
+      text += "c" + std::to_string(colour) + "r";
+      if (run > 1) text += std::to_string(run);
+      column += run;
+    }
+    text += "c15bl18bd";
+  }
+  return text;
+}
