@@ -17,6 +17,11 @@ constexpr size_t kLowMemLimit = 8u << 20;
 constexpr unsigned long kMaxMemoryKiB = 1u << 20;  // 1 GiB
 constexpr unsigned long kMaxPasses = 64;
 
+// Unpadded base64 of the 16-byte salt and the 32-byte hash.
+constexpr size_t kSaltChars = (crypto_pwhash_SALTBYTES * 4 + 2) / 3;
+constexpr size_t kHashChars = (32 * 4 + 2) / 3;
+static_assert(kSaltChars == 22 && kHashChars == 43);
+
 constexpr std::string_view kEncodedStart = "argon2id$v=19$m=";
 
 bool IsBase64Char(char c) {
@@ -37,11 +42,12 @@ bool ReadDecimal(std::string_view text, size_t& p, unsigned long& value) {
   return !(digits > 1 && text[start] == '0');
 }
 
-bool ReadBase64Run(std::string_view text, size_t& p, size_t min_length) {
+// Reads a run of exactly length base64 characters at p.
+bool ReadBase64Run(std::string_view text, size_t& p, size_t length) {
   size_t start = p;
   while (p < text.size() && IsBase64Char(text[p]))
     ++p;
-  return p - start >= min_length;
+  return p - start == length;
 }
 
 bool SodiumReady() {
@@ -104,10 +110,10 @@ bool IsProtectedPassword(std::string_view stored) {
   if (!ReadDecimal(rest, p, lanes) || lanes != 1) return false;
   if (p >= rest.size() || rest[p] != '$') return false;
   ++p;
-  if (!ReadBase64Run(rest, p, 11)) return false;  // salt, at least 8 bytes
+  if (!ReadBase64Run(rest, p, kSaltChars)) return false;
   if (p >= rest.size() || rest[p] != '$') return false;
   ++p;
-  if (!ReadBase64Run(rest, p, 22)) return false;  // hash, at least 16 bytes
+  if (!ReadBase64Run(rest, p, kHashChars)) return false;
   return p == rest.size() && EncodedHash(stored).size() < crypto_pwhash_STRBYTES;
 }
 
