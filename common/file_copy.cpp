@@ -17,21 +17,21 @@ std::string_view DirectoryPart(std::string_view name) {
   return cut == std::string_view::npos ? std::string_view{} : name.substr(0, cut + 1);
 }
 
-// A name beside the destination that no file has yet. The random part keeps
-// another user from guessing it in a shared directory.
+// A name beside the destination that no file has yet, or "" when none was
+// found. The random part keeps another user from guessing it in a shared
+// directory.
 std::string TemporaryName(std::string_view destination) {
   std::random_device random;
-  std::string name;
   for (int attempt = 0; attempt < 16; ++attempt) {
     uint32_t bits = random();
     char hex[9];
     for (int i = 0; i < 8; ++i)
       hex[i] = "0123456789abcdef"[(bits >> (28 - 4 * i)) & 0xF];
     hex[8] = '\0';
-    name = std::string(DirectoryPart(destination)) + "~ovcp" + hex + ".tmp";
-    if (!FileExists(name) && !DirectoryExists(name)) break;
+    std::string name = std::string(DirectoryPart(destination)) + "~ovcp" + hex + ".tmp";
+    if (!FileExists(name) && !DirectoryExists(name)) return name;
   }
-  return name;
+  return {};
 }
 
 DosError CopyBlocks(int from, int to, int64_t& copied) {
@@ -55,6 +55,10 @@ DosError CopyBinaryFile(std::string_view source, std::string_view destination) {
   Result<int> from = OpenFile(source, OpenMode::kRead);
   if (!from.ok()) return from.error;
   std::string temporary = TemporaryName(destination);
+  if (temporary.empty()) {
+    CloseFile(from.value);
+    return DosError::kFileExists;
+  }
   Result<int> to = OpenFile(temporary, OpenMode::kWrite);
   if (!to.ok()) {
     CloseFile(from.value);
