@@ -801,8 +801,8 @@ bool IsBareName(std::string_view name) {
   return true;
 }
 
-bool MatchWildcard(std::string_view pattern, std::string_view name) {
-  if (pattern == "*.*") return true;
+namespace {
+bool MatchRun(std::string_view pattern, std::string_view name) {
   // Greedy matching with one backtrack point: the last "*" seen.
   size_t p = 0;
   size_t n = 0;
@@ -826,6 +826,18 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
   while (p < pattern.size() && pattern[p] == '*')
     ++p;
   return p == pattern.size();
+}
+}  // namespace
+
+bool MatchWildcard(std::string_view pattern, std::string_view name) {
+  // As DOS, a final ".*" also matches a name without an extension, so "*.*"
+  // and "D*.*" take names without a dot.
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos &&
+      MatchRun(pattern.substr(0, pattern.size() - 2), name)) {
+    return true;
+  }
+  return MatchRun(pattern, name);
 }
 
 // ---- [SECTION] Current drive and directory ----------------------------------
