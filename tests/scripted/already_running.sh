@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# A second start on the same program directory is refused while one runs.
+set -u
+. "$(dirname "$0")/common.sh"
+make_stand_in
+
+STANDIN_MODE=hold "$orvane" > "$dir/first.out" 2>&1 &
+first=$!
+for _ in $(seq 200); do
+  [ -f "$dir/started" ] && break
+  sleep 0.05
+done
+[ -f "$dir/started" ] || { kill "$first"; fail "the first session did not start its shell"; }
+
+STANDIN_MODE=code "$orvane" > "$dir/second.out" 2>&1
+code=$?
+touch "$dir/release"
+wait "$first"
+first_code=$?
+
+[ "$code" -eq 1 ] || fail "the second start ended with $code, not 1"
+grep -qx "Orvane is already running." "$dir/second.out" ||
+  fail "the second start said: $(cat "$dir/second.out")"
+[ "$(cat "$dir/count")" = 1 ] || fail "the second start ran a shell"
+[ "$first_code" -eq 0 ] || fail "the first session ended with $first_code"
+
+# Once the first session has ended, a new one starts.
+STANDIN_MODE=code "$orvane" > "$dir/third.out" 2>&1
+code=$?
+[ "$code" -eq 5 ] || fail "a start after the session ended gave $code: $(cat "$dir/third.out")"
+echo "already running: all checks passed"
