@@ -10,6 +10,7 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,36 @@ constexpr int64_t kMaxNumber = 10000;   // largest number the drawing language t
 constexpr int kMaxSubTextDepth = 8;     // X inside X inside ...
 constexpr int64_t kPenLimit = 1 << 20;  // the pen stays within this distance of the origin
 constexpr int kMaxBlockSide = 65535;
+
+// kSpread[b]: the eight bits of b as eight bytes of 0 or 1, the top bit in the
+// first byte (the leftmost pixel). Lets a plane byte become eight pixels at once.
+constexpr std::array<uint64_t, 256> MakeSpread() {
+  std::array<uint64_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    uint64_t v = 0;
+    for (int j = 0; j < 8; ++j)
+      v |= uint64_t((b >> (7 - j)) & 1) << (8 * j);
+    table[size_t(b)] = v;
+  }
+  return table;
+}
+constexpr std::array<uint64_t, 256> kSpread = MakeSpread();
+
+// The inverse for one plane: bit k of each of eight pixel bytes, the first
+// pixel in the top bit of the result.
+uint8_t GatherPlane(uint64_t pixels, int k) {
+  return uint8_t((((pixels >> k) & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+}
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+void Store8(uint8_t* p, uint64_t v) {
+  std::memcpy(p, &v, 8);
+}
 
 struct Rect {
   int64_t x1, y1, x2, y2;
@@ -73,10 +104,13 @@ void FillClipped(Rect rect, uint8_t colour) {
   }
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
+// Wide enough for products of two coordinate differences.
+__extension__ typedef __int128 Wide;
+
+int64_t FloorDiv(Wide a, Wide b) {
+  Wide q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
+  return int64_t(q);
 }
 
 // A line from (x1, y1) to (x2, y2). Step i along the longer axis draws when
@@ -105,7 +139,7 @@ void LineClipped(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t colour,
     int64_t major = major_start + sign * i;
     // Nearest pixel on the minor axis: round(i * minor_delta / steps).
     int64_t minor = minor_start;
-    if (steps != 0) minor += FloorDiv(2 * i * minor_delta + steps, 2 * steps);
+    if (steps != 0) minor += FloorDiv(Wide(2) * i * minor_delta + steps, Wide(2) * steps);
     int64_t x = x_major ? major : minor;
     int64_t y = x_major ? minor : major;
     if (x < clip.x1 || x > clip.x2 || y < clip.y1 || y > clip.y2) continue;
@@ -571,7 +605,27 @@ ImageBlock CaptureBlock(int x1, int y1, int x2, int y2) {
     uint8_t* plane2 = plane1 + row_bytes;
     uint8_t* plane3 = plane2 + row_bytes;
     const uint8_t* source = display.pixels[y];
-    for (int64_t x = from_x; x <= to_x; ++x) {
+    int64_t x = from_x;
+    for (; x <= to_x && (x - r.x1) % 8 != 0; ++x) {
+      size_t i = size_t(x - r.x1);
+      uint8_t p = source[x];
+      uint8_t bit = uint8_t(0x80 >> (i & 7));
+      size_t byte = i >> 3;
+      if (p & 1) plane0[byte] |= bit;
+      if (p & 2) plane1[byte] |= bit;
+      if (p & 4) plane2[byte] |= bit;
+      if (p & 8) plane3[byte] |= bit;
+    }
+    // Whole plane bytes: eight pixels at a time.
+    for (; x + 7 <= to_x; x += 8) {
+      uint64_t eight = Load8(source + x);
+      size_t byte = size_t(x - r.x1) >> 3;
+      plane0[byte] = GatherPlane(eight, 0);
+      plane1[byte] = GatherPlane(eight, 1);
+      plane2[byte] = GatherPlane(eight, 2);
+      plane3[byte] = GatherPlane(eight, 3);
+    }
+    for (; x <= to_x; ++x) {
       size_t i = size_t(x - r.x1);
       uint8_t p = source[x];
       uint8_t bit = uint8_t(0x80 >> (i & 7));
@@ -584,6 +638,21 @@ ImageBlock CaptureBlock(int x1, int y1, int x2, int y2) {
   }
   return block;
 }
+
+namespace {
+
+// One pixel of a block row: i is the pixel's index in the row.
+inline void PutPixel(uint8_t* target, int64_t sx, int64_t i, const uint8_t* plane0,
+                     const uint8_t* plane1, const uint8_t* plane2, const uint8_t* plane3,
+                     PutMode mode) {
+  int shift = 7 - int(i & 7);
+  size_t byte = size_t(i) >> 3;
+  uint8_t value = uint8_t(((plane0[byte] >> shift) & 1) | ((plane1[byte] >> shift) & 1) << 1 |
+                          ((plane2[byte] >> shift) & 1) << 2 | ((plane3[byte] >> shift) & 1) << 3);
+  target[sx] = mode == PutMode::kExclusiveOr ? uint8_t((target[sx] ^ value) & 15) : value;
+}
+
+}  // namespace
 
 bool PutBlock(int x, int y, const ImageBlock& block, PutMode mode) {
   if (block.size() < 4) return false;
@@ -600,19 +669,18 @@ bool PutBlock(int x, int y, const ImageBlock& block, PutMode mode) {
       const uint8_t* plane2 = plane1 + row_bytes;
       const uint8_t* plane3 = plane2 + row_bytes;
       uint8_t* target = display.pixels[sy];
-      for (int64_t sx = r.x1; sx <= r.x2; ++sx) {
-        size_t i = size_t(sx - x);
-        int shift = 7 - int(i & 7);
-        size_t byte = i >> 3;
-        uint8_t value =
-            uint8_t(((plane0[byte] >> shift) & 1) | ((plane1[byte] >> shift) & 1) << 1 |
-                    ((plane2[byte] >> shift) & 1) << 2 | ((plane3[byte] >> shift) & 1) << 3);
-        if (mode == PutMode::kExclusiveOr) {
-          target[sx] = uint8_t((target[sx] ^ value) & 15);
-        } else {
-          target[sx] = value;
-        }
+      int64_t sx = r.x1;
+      for (; sx <= r.x2 && (sx - x) % 8 != 0; ++sx)
+        PutPixel(target, sx, sx - x, plane0, plane1, plane2, plane3, mode);
+      for (; sx + 7 <= r.x2; sx += 8) {
+        size_t byte = size_t(sx - x) >> 3;
+        uint64_t eight = kSpread[plane0[byte]] | kSpread[plane1[byte]] << 1 |
+                         kSpread[plane2[byte]] << 2 | kSpread[plane3[byte]] << 3;
+        if (mode == PutMode::kExclusiveOr) eight ^= Load8(target + sx);
+        Store8(target + sx, eight);
       }
+      for (; sx <= r.x2; ++sx)
+        PutPixel(target, sx, sx - x, plane0, plane1, plane2, plane3, mode);
     }
   }
   Touch();
@@ -630,6 +698,12 @@ void DrawCell(int row, int column, uint8_t code, uint8_t colour) {
   DisplaySegment& display = Display();
   display.cells[row - 1][column - 1] = code;
   if (r.Empty()) return;
+  if (r.x1 == left && r.x2 == left + kCellWidth - 1) {
+    for (int64_t y = r.y1; y <= r.y2; ++y) {
+      Store8(&display.pixels[y][left], kSpread[kCp437Glyphs[code][y - top]] * colour);
+    }
+    return;
+  }
   for (int64_t y = r.y1; y <= r.y2; ++y) {
     uint8_t bits = kCp437Glyphs[code][y - top];
     for (int64_t x = r.x1; x <= r.x2; ++x) {

@@ -1,0 +1,669 @@
+#include "platform/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <random>
+#include <set>
+#include <utility>
+
+#include "platform/display.h"
+
+namespace {
+
+using Point = std::pair<int, int>;
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OpenHeadlessDisplayForTest();
+    ResetScreenState();
+    ASSERT_TRUE(SetGraphicsMode());
+  }
+};
+
+// Every pixel that is not colour 0.
+std::set<Point> LitPixels() {
+  std::set<Point> lit;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      if (Display().pixels[y][x] != 0) lit.insert({x, y});
+    }
+  }
+  return lit;
+}
+
+int CountColour(int colour) {
+  int count = 0;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x)
+      count += Display().pixels[y][x] == colour;
+  }
+  return count;
+}
+
+void FillRandom(uint32_t seed) {
+  std::mt19937 random(seed);
+  for (auto& row : Display().pixels) {
+    for (auto& pixel : row)
+      pixel = uint8_t(random() & 15);
+  }
+}
+
+std::set<Point> Span(int x1, int y1, int x2, int y2) {
+  std::set<Point> points;
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x)
+      points.insert({x, y});
+  }
+  return points;
+}
+
+// ---- drawing language ----
+
+struct DrawCase {
+  const char* text;
+  bool ok;
+  std::set<Point> lit;  // exactly these pixels, in colour 15 unless the text sets one
+  Point pen;
+};
+
+class DrawLanguageTest : public ScreenTest, public ::testing::WithParamInterface<DrawCase> {};
+
+TEST_P(DrawLanguageTest, DrawsExactlyThePixelsAndLeavesThePen) {
+  const DrawCase& c = GetParam();
+  EXPECT_EQ(Draw(c.text), c.ok);
+  EXPECT_EQ(LitPixels(), c.lit);
+  EXPECT_EQ(Point(g_screen.pen_x, g_screen.pen_y), c.pen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, DrawLanguageTest,
+    ::testing::Values(
+        DrawCase{"BM100,100 R3", true, Span(100, 100, 103, 100), {103, 100}},
+        DrawCase{"BM100,100 U2", true, Span(100, 98, 100, 100), {100, 98}},
+        DrawCase{"BM100,100 L2", true, Span(98, 100, 100, 100), {98, 100}},
+        DrawCase{"BM100,100 D2", true, Span(100, 100, 100, 102), {100, 102}},
+        DrawCase{"bm100,100 e2", true, {{100, 100}, {101, 99}, {102, 98}}, {102, 98}},
+        DrawCase{"BM10,10;F2;G2",
+                 true,
+                 {{10, 10}, {11, 11}, {12, 12}, {11, 13}, {10, 14}},
+                 {10, 14}},
+        DrawCase{"BM10,10 H2", true, {{10, 10}, {9, 9}, {8, 8}}, {8, 8}},
+        DrawCase{"BM5,5 R", true, Span(5, 5, 6, 5), {6, 5}},  // default 1
+        DrawCase{"BM0,0 M3,3", true, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, {3, 3}},
+        DrawCase{"BM50,50 M+2,-2", true, {{50, 50}, {51, 49}, {52, 48}}, {52, 48}},
+        DrawCase{"BM50,50 M-3,0", true, Span(47, 50, 50, 50), {47, 50}},
+        DrawCase{"BM50,50 M 4 , 50", true, Span(4, 50, 50, 50), {4, 50}},
+        DrawCase{"BM20,20 BR5 R1", true, Span(25, 20, 26, 20), {26, 20}},
+        DrawCase{"BM20,20 NR3 D2", true,
+                 [] {
+                   auto s = Span(20, 20, 23, 20);
+                   s.merge(Span(20, 20, 20, 22));
+                   return s;
+                 }(),
+                 {20, 22}},
+        DrawCase{"BM20,20 NBR3 R1", true, Span(20, 20, 21, 20), {21, 20}},
+        // Quarter turns counter-clockwise: right becomes up, left, down.
+        DrawCase{"BM100,100 A1 R3", true, Span(100, 97, 100, 100), {100, 97}},
+        DrawCase{"BM100,100 A2 R3", true, Span(97, 100, 100, 100), {97, 100}},
+        DrawCase{"BM100,100 A3 R3", true, Span(100, 100, 100, 103), {100, 103}},
+        DrawCase{"BM100,100 A1 U2", true, Span(98, 100, 100, 100), {98, 100}},
+        DrawCase{"BM100,100 A2 M+2,1", true, {{100, 100}, {99, 100}, {98, 99}}, {98, 99}},
+        DrawCase{"BM100,100 A1 R2 A0 R2", true,
+                 [] {
+                   auto s = Span(100, 98, 100, 100);
+                   s.merge(Span(100, 98, 102, 98));
+                   return s;
+                 }(),
+                 {102, 98}},
+        DrawCase{"BM10,10 TA90 R2", true, Span(10, 8, 10, 10), {10, 8}},
+        DrawCase{"BM10,10 TA-90 R2", true, Span(10, 10, 10, 12), {10, 12}},
+        DrawCase{"BM10,10 S8 R2", true, Span(10, 10, 14, 10), {14, 10}},
+        DrawCase{"BM10,10 S2 R4", true, Span(10, 10, 12, 10), {12, 10}},
+        DrawCase{"BM10,10 X\"R2D2\" R1", true,
+                 [] {
+                   auto s = Span(10, 10, 12, 10);
+                   s.merge(Span(12, 10, 12, 12));
+                   s.merge(Span(12, 12, 13, 12));
+                   return s;
+                 }(),
+                 {13, 12}},
+        DrawCase{"BM10,10 XR2;D1", true,
+                 [] {
+                   auto s = Span(10, 10, 12, 10);
+                   s.merge(Span(12, 10, 12, 11));
+                   return s;
+                 }(),
+                 {12, 11}},
+        DrawCase{"BM10,10 XXXR1", true, Span(10, 10, 11, 10), {11, 10}},
+        DrawCase{"BM10,10 XXXXXXXXXR1", false, {}, {10, 10}},  // sub-texts nested too deep
+        // Malformed and oversized commands stop where they are.
+        DrawCase{"BM10,10 R2 Q R2", false, Span(10, 10, 12, 10), {12, 10}},
+        DrawCase{"BM10,10 R2 M5 R2", false, Span(10, 10, 12, 10), {12, 10}},
+        DrawCase{"BM10,10 M+,3", false, {}, {10, 10}},
+        DrawCase{"BM10,10 R20000", false, {}, {10, 10}},
+        DrawCase{"BM10,10 R99999999999999999999", false, {}, {10, 10}},
+        DrawCase{"BM10,10 C16 R1", false, {}, {10, 10}},
+        DrawCase{"BM10,10 A4 R1", false, {}, {10, 10}},
+        DrawCase{"BM10,10 TX R1", false, {}, {10, 10}},
+        DrawCase{"BM10,10 X\"R1", false, {}, {10, 10}},
+        DrawCase{"BM10,10 P3", false, {}, {10, 10}},
+        DrawCase{"", true, {}, {0, 0}}));
+
+TEST_F(ScreenTest, DrawColourCommandSetsThePenColour) {
+  EXPECT_TRUE(Draw("BM10,10 C4 R2 c9 d1"));
+  EXPECT_EQ(ReadPixel(11, 10), 4);
+  EXPECT_EQ(ReadPixel(12, 11), 9);
+  EXPECT_EQ(g_screen.pen_colour, 9);
+}
+
+TEST_F(ScreenTest, DrawStartsFromThePenThatSetPixelLeft) {
+  SetPixel(30, 40, 0);  // moves the pen without changing the screen
+  EXPECT_TRUE(LitPixels().empty());
+  EXPECT_TRUE(Draw("C2 R1"));
+  EXPECT_EQ(LitPixels(), Span(30, 40, 31, 40));
+}
+
+TEST_F(ScreenTest, DrawFarOffTheScreenIsCutNotWrapped) {
+  EXPECT_TRUE(Draw("BM639,0 R10000 R10000 BM0,479 BM-5,+0 R10"));
+  EXPECT_EQ(LitPixels(), [] {
+    auto s = Span(639, 0, 639, 0);
+    s.merge(Span(0, 479, 5, 479));
+    return s;
+  }());
+}
+
+TEST_F(ScreenTest, PaintFillsUpToTheBorderColour) {
+  DrawBox(10, 10, 20, 20, 4);
+  SetPixel(15, 15, 0);
+  EXPECT_TRUE(Draw("P2,4"));
+  EXPECT_EQ(CountColour(2), 9 * 9);
+  EXPECT_EQ(ReadPixel(11, 11), 2);
+  EXPECT_EQ(ReadPixel(19, 19), 2);
+  EXPECT_EQ(ReadPixel(10, 15), 4);
+  EXPECT_EQ(ReadPixel(21, 15), 0);
+  EXPECT_EQ(CountColour(4), 40);
+}
+
+TEST_F(ScreenTest, PaintPassesThroughPixelsOfOtherColoursInside) {
+  DrawBox(10, 10, 20, 20, 4);
+  FillBox(12, 12, 14, 14, 2);  // already the fill colour
+  FillBox(16, 16, 17, 17, 7);
+  SetPixel(11, 11, 0);
+  EXPECT_TRUE(Draw("P2,4"));
+  EXPECT_EQ(CountColour(2), 81);
+}
+
+TEST_F(ScreenTest, PaintStopsAtTheClipAndOnTheBorder) {
+  SetClip(100, 100, 109, 104);
+  SetPixel(105, 102, 0);
+  EXPECT_TRUE(Draw("P3,15"));
+  ResetClip();
+  EXPECT_EQ(LitPixels(), Span(100, 100, 109, 104));
+
+  FillBox(0, 0, 639, 479, 0);
+  FillBox(50, 50, 60, 60, 5);
+  SetPixel(55, 55, 5);
+  EXPECT_TRUE(Draw("P1,5"));  // starting on the border fills nothing
+  EXPECT_EQ(CountColour(1), 0);
+}
+
+// ---- lines ----
+
+TEST_F(ScreenTest, LineStyleBitsFromTheTopSayWhichPixelsAreDrawn) {
+  DrawLine(0, 0, 31, 0, 15, kDottedLine);
+  DrawLine(0, 10, 0, 41, 15, 0xF000);
+  for (int i = 0; i < 32; ++i) {
+    EXPECT_EQ(ReadPixel(i, 0), i % 4 < 2 ? 15 : 0) << i;
+    EXPECT_EQ(ReadPixel(0, 10 + i), i % 16 < 4 ? 15 : 0) << i;
+  }
+}
+
+TEST_F(ScreenTest, LineStyleCountsFromTheFirstPointEvenWhenCut) {
+  DrawLine(31, 5, 0, 5, 15, 0x8000);  // drawn right to left
+  EXPECT_EQ(LitPixels(), (std::set<Point>{{31, 5}, {15, 5}}));
+  FillBox(0, 0, 639, 479, 0);
+  DrawLine(-10, 7, 20, 7, 15, 0x8000);  // steps 0 and 16 at x = -10 and 6
+  EXPECT_EQ(LitPixels(), (std::set<Point>{{6, 7}}));
+}
+
+TEST_F(ScreenTest, LinesWithHugeEndPointsAreCutNotWrapped) {
+  DrawLine(-1000000, 240, 1000000, 240, 5);
+  EXPECT_EQ(LitPixels(), Span(0, 240, 639, 240));
+  FillBox(0, 0, 639, 479, 0);
+  DrawLine(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 5);
+  std::set<Point> diagonal;
+  for (int i = 0; i < kScreenHeight; ++i)
+    diagonal.insert({i, i});
+  EXPECT_EQ(LitPixels(), diagonal);
+}
+
+TEST_F(ScreenTest, SlopedLineHitsBothEnds) {
+  DrawLine(0, 0, 9, 3, 6);
+  EXPECT_EQ(ReadPixel(0, 0), 6);
+  EXPECT_EQ(ReadPixel(9, 3), 6);
+  EXPECT_EQ(LitPixels().size(), 10u);  // one pixel for each column
+}
+
+// ---- boxes, pixels, clipping ----
+
+TEST_F(ScreenTest, BoxesHaveInclusiveCornersInAnyOrder) {
+  DrawBox(20, 15, 10, 10, 3);
+  auto outline = Span(10, 10, 20, 10);
+  outline.merge(Span(10, 15, 20, 15));
+  outline.merge(Span(10, 10, 10, 15));
+  outline.merge(Span(20, 10, 20, 15));
+  EXPECT_EQ(LitPixels(), outline);
+  FillBox(0, 0, 639, 479, 0);
+  FillBox(5, 6, 3, 2, 17);  // colour taken modulo 16
+  EXPECT_EQ(LitPixels(), Span(3, 2, 5, 6));
+  EXPECT_EQ(ReadPixel(4, 4), 1);
+}
+
+TEST_F(ScreenTest, ClipCutsEveryEdge) {
+  SetClip(100, 100, 200, 150);
+  FillBox(0, 0, 639, 479, 9);
+  DrawLine(0, 125, 639, 125, 4);
+  DrawLine(150, 0, 150, 479, 4);
+  SetPixel(99, 99, 12);
+  ResetClip();
+  EXPECT_EQ(CountColour(9) + CountColour(4), 101 * 51);
+  const Point inside[] = {{100, 100}, {200, 100}, {100, 150}, {200, 150}, {100, 125}, {150, 100}};
+  const Point outside[] = {{99, 120}, {201, 120}, {150, 99}, {150, 151}, {99, 125}, {99, 99}};
+  for (Point p : inside)
+    EXPECT_NE(ReadPixel(p.first, p.second), 0) << p.first << "," << p.second;
+  for (Point p : outside)
+    EXPECT_EQ(ReadPixel(p.first, p.second), 0) << p.first << "," << p.second;
+  EXPECT_EQ(Point(g_screen.pen_x, g_screen.pen_y), Point(99, 99));  // the pen moves anyway
+}
+
+TEST_F(ScreenTest, OneRowClipStillDrawsThatRow) {
+  SetClip(0, 50, 639, 50);
+  FillBox(0, 0, 639, 479, 2);
+  DrawLine(300, 0, 300, 479, 3);
+  SetTextPosition(4, 1);
+  PrintText("\xDB");  // the cell covers rows 48-63
+  ResetClip();
+  auto row = Span(0, 50, 639, 50);
+  EXPECT_EQ(LitPixels(), row);
+  EXPECT_EQ(ReadPixel(300, 50), 3);
+  EXPECT_EQ(ReadPixel(3, 50), 7);
+}
+
+TEST_F(ScreenTest, ShapesPastTheEdgeAreCutNotWrapped) {
+  FillBox(630, 0, 650, 1, 2);
+  DrawBox(-5, 470, 10, 490, 3);
+  EXPECT_EQ(LitPixels(), [] {
+    auto s = Span(630, 0, 639, 1);
+    s.merge(Span(10, 470, 10, 479));  // only the right edge lies on the screen
+    s.merge(Span(0, 470, 10, 470));
+    return s;
+  }());
+  DrawBox(-5, -5, 644, 484, 4);  // every edge off the screen
+  EXPECT_EQ(CountColour(4), 0);
+}
+
+TEST_F(ScreenTest, ClipWhollyOffTheScreenDrawsNothing) {
+  SetClip(700, 10, 800, 20);
+  FillBox(0, 0, 639, 479, 5);
+  ClearScreen();
+  ResetClip();
+  EXPECT_TRUE(LitPixels().empty());
+}
+
+TEST_F(ScreenTest, ReadPixelOffTheScreenIsZero) {
+  FillBox(0, 0, 639, 479, 7);
+  EXPECT_EQ(ReadPixel(-1, 0), 0);
+  EXPECT_EQ(ReadPixel(640, 0), 0);
+  EXPECT_EQ(ReadPixel(0, 480), 0);
+  EXPECT_EQ(ReadPixel(639, 479), 7);
+}
+
+TEST_F(ScreenTest, ClearScreenClearsOnlyTheClipWhenOneIsSet) {
+  FillBox(0, 0, 639, 479, 6);
+  SetClip(8, 16, 23, 47);
+  ClearScreen();
+  ResetClip();
+  EXPECT_EQ(CountColour(0), 16 * 32);
+  EXPECT_EQ(ReadPixel(8, 16), 0);
+  EXPECT_EQ(ReadPixel(7, 16), 6);
+  ClearScreen();
+  EXPECT_EQ(CountColour(0), kScreenWidth * kScreenHeight);
+}
+
+TEST_F(ScreenTest, DrawingBumpsTheChangeCount) {
+  uint32_t before = Display().change_count.load();
+  SetPixel(1, 1, 1);
+  uint32_t after_pixel = Display().change_count.load();
+  EXPECT_GT(after_pixel, before);
+  Draw("R5");
+  EXPECT_GT(Display().change_count.load(), after_pixel);
+}
+
+// ---- modes ----
+
+TEST_F(ScreenTest, GraphicsModeClearsOnlyWhenComingFromTextMode) {
+  FillBox(0, 0, 9, 9, 4);
+  EXPECT_TRUE(SetGraphicsMode());
+  EXPECT_EQ(ReadPixel(5, 5), 4);  // already in graphics mode: picture kept
+  EXPECT_TRUE(InGraphicsMode());
+  EXPECT_EQ(TextRows(), 30);
+
+  SetTextMode();
+  EXPECT_FALSE(InGraphicsMode());
+  EXPECT_EQ(Display().mode, DisplayMode::kText);
+  EXPECT_EQ(TextRows(), 25);
+  FillBox(0, 0, 9, 9, 4);
+  EXPECT_TRUE(SetGraphicsMode());
+  EXPECT_EQ(Display().mode, DisplayMode::kGraphics);
+  EXPECT_EQ(ReadPixel(5, 5), 0);
+}
+
+// ---- image blocks ----
+
+TEST_F(ScreenTest, CapturedBlockHasThePlanarFileLayout) {
+  for (int x = 0; x < 10; ++x)
+    SetPixel(x, 0, x);
+  SetPixel(0, 1, 15);
+  SetPixel(9, 1, 8);
+  ImageBlock block = CaptureBlock(0, 0, 9, 1);
+  const ImageBlock expected = {
+      0x0A, 0x00, 0x02, 0x00,                          // width 10, height 2
+      0x55, 0x40, 0x33, 0x00, 0x0F, 0x00, 0x00, 0xC0,  // row 0: planes 0, 1, 2, 3
+      0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x40,  // row 1
+  };
+  EXPECT_EQ(block, expected);
+  EXPECT_EQ(ImageBlockSize(10, 2), expected.size());
+  EXPECT_EQ(ImageBlockSize(640, 161), 51524u);
+
+  FillBox(0, 0, 639, 479, 0);
+  EXPECT_TRUE(PutBlock(100, 200, expected));
+  for (int x = 0; x < 10; ++x)
+    EXPECT_EQ(ReadPixel(100 + x, 200), x);
+  EXPECT_EQ(ReadPixel(100, 201), 15);
+  EXPECT_EQ(ReadPixel(109, 201), 8);
+  EXPECT_EQ(LitPixels().size(), 9u + 2u);
+}
+
+TEST_F(ScreenTest, BandRoundTripsAndExclusiveOrTwiceRestores) {
+  FillRandom(7);
+  ImageBlock band = CaptureBlock(0, 100, 639, 260);
+  ASSERT_EQ(band.size(), 51524u);
+  ImageBlock before = CaptureBlock(0, 0, 639, 479);
+
+  EXPECT_TRUE(PutBlock(0, 300, band, PutMode::kExclusiveOr));
+  EXPECT_NE(CaptureBlock(0, 0, 639, 479), before);
+  EXPECT_TRUE(PutBlock(0, 300, band, PutMode::kExclusiveOr));
+  EXPECT_EQ(CaptureBlock(0, 0, 639, 479), before);
+
+  EXPECT_TRUE(PutBlock(0, 0, band));
+  EXPECT_EQ(CaptureBlock(0, 0, 639, 160), band);
+  EXPECT_TRUE(PutBlock(0, 0, band, PutMode::kExclusiveOr));  // a block on itself gives 0
+  ImageBlock cleared = CaptureBlock(0, 0, 639, 160);
+  for (size_t i = 4; i < cleared.size(); ++i)
+    ASSERT_EQ(cleared[i], 0) << i;
+}
+
+// Every bit of a captured block matches the pixel it came from, and putting
+// it elsewhere gives the same pixels, for starts and widths on and off the
+// eight-pixel grid.
+TEST_F(ScreenTest, BlocksMatchThePixelsAtAnyAlignment) {
+  struct Case {
+    int x, y, width, height, to_x, to_y;
+  };
+  const Case cases[] = {{0, 0, 1, 1, 3, 3},      {5, 2, 7, 3, 0, 100},    {3, 9, 8, 2, 13, 50},
+                        {11, 4, 13, 5, 629, 40}, {11, 4, 13, 5, 633, 40}, {-3, 470, 100, 20, -5, 7},
+                        {600, 7, 45, 4, 1, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.width << "x" << c.height);
+    FillRandom(uint32_t(c.x * 31 + c.width));
+    ImageBlock block = CaptureBlock(c.x, c.y, c.x + c.width - 1, c.y + c.height - 1);
+    ASSERT_EQ(block.size(), ImageBlockSize(c.width, c.height));
+    size_t row_bytes = size_t(c.width + 7) / 8;
+    auto colour_in_block = [&](int i, int row) {
+      int colour = 0;
+      for (int plane = 0; plane < 4; ++plane) {
+        uint8_t byte = block[4 + (size_t(row) * 4 + size_t(plane)) * row_bytes + size_t(i / 8)];
+        colour |= ((byte >> (7 - i % 8)) & 1) << plane;
+      }
+      return colour;
+    };
+    for (int row = 0; row < c.height; ++row) {
+      for (int i = 0; i < c.width; ++i) {
+        ASSERT_EQ(colour_in_block(i, row), ReadPixel(c.x + i, c.y + row)) << i << "," << row;
+      }
+      for (int i = c.width; i < int(row_bytes) * 8; ++i)
+        ASSERT_EQ(colour_in_block(i, row), 0);
+    }
+    FillBox(0, 0, 639, 479, 0);
+    ASSERT_TRUE(PutBlock(c.to_x, c.to_y, block));
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        int i = x - c.to_x, row = y - c.to_y;
+        bool inside = i >= 0 && i < c.width && row >= 0 && row < c.height;
+        ASSERT_EQ(ReadPixel(x, y), inside ? colour_in_block(i, row) : 0) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(ScreenTest, CaptureOffTheScreenReadsZero) {
+  FillBox(0, 0, 639, 479, 15);
+  ImageBlock block = CaptureBlock(-4, -2, 3, 1);  // 8 x 4, the last two rows half on screen
+  ASSERT_EQ(block.size(), ImageBlockSize(8, 4));
+  EXPECT_EQ(block[0], 8);
+  EXPECT_EQ(block[2], 4);
+  for (size_t i = 4; i < 4 + 8; ++i)
+    EXPECT_EQ(block[i], 0x00) << i;  // rows 0 and 1
+  for (size_t i = 4 + 8; i < block.size(); ++i)
+    EXPECT_EQ(block[i], 0x0F) << i;
+
+  ImageBlock corner = CaptureBlock(636, 476, 643, 483);
+  for (int row = 0; row < 8; ++row) {
+    for (int plane = 0; plane < 4; ++plane) {
+      EXPECT_EQ(corner[size_t(4 + row * 4 + plane)], row < 4 ? 0xF0 : 0x00) << row;
+    }
+  }
+}
+
+TEST_F(ScreenTest, PutBlockIsCutAtTheEdgeAndTheClip) {
+  FillBox(0, 0, 7, 3, 12);
+  ImageBlock block = CaptureBlock(0, 0, 7, 3);
+  FillBox(0, 0, 639, 479, 0);
+  EXPECT_TRUE(PutBlock(636, 478, block));
+  EXPECT_EQ(LitPixels(), Span(636, 478, 639, 479));
+  FillBox(0, 0, 639, 479, 0);
+  EXPECT_TRUE(PutBlock(-6, -2, block));
+  EXPECT_EQ(LitPixels(), Span(0, 0, 1, 1));
+  FillBox(0, 0, 639, 479, 0);
+  SetClip(102, 0, 639, 479);
+  EXPECT_TRUE(PutBlock(100, 10, block));
+  ResetClip();
+  EXPECT_EQ(LitPixels(), Span(102, 10, 107, 13));
+}
+
+TEST_F(ScreenTest, PutBlockRefusesABlockShorterThanItsHeader) {
+  ImageBlock block = CaptureBlock(0, 0, 9, 1);
+  block.pop_back();
+  FillBox(0, 0, 639, 479, 3);
+  EXPECT_FALSE(PutBlock(0, 0, block));
+  EXPECT_FALSE(PutBlock(0, 0, ImageBlock{0x0A, 0x00}));
+  EXPECT_FALSE(PutBlock(0, 0, ImageBlock{}));
+  EXPECT_EQ(CountColour(3), kScreenWidth * kScreenHeight);
+  // Spare bytes after the planes (as in an item record's icon) are fine.
+  ImageBlock spare = CaptureBlock(0, 0, 9, 1);
+  spare.resize(spare.size() + 2, 0xFF);
+  FillBox(0, 0, 639, 479, 0);
+  EXPECT_TRUE(PutBlock(0, 0, spare));
+  EXPECT_EQ(ReadPixel(0, 0), 3);
+  EXPECT_EQ(ReadPixel(10, 0), 0);
+}
+
+// ---- text cells ----
+
+TEST_F(ScreenTest, PrintDrawsGlyphsInTheTextColourOnBlack) {
+  FillBox(0, 0, 639, 479, 1);
+  SetTextColour(14);
+  SetTextPosition(2, 3);
+  PrintText("\xDB \xB3");
+  for (int y = 16; y < 32; ++y) {
+    for (int x = 16; x < 24; ++x)
+      EXPECT_EQ(ReadPixel(x, y), 14) << x << "," << y;  // full block
+    for (int x = 24; x < 32; ++x)
+      EXPECT_EQ(ReadPixel(x, y), 0) << x << "," << y;  // blank
+  }
+  // The vertical line: the same pixels lit in every one of its 16 rows.
+  int first_row = 0;
+  for (int x = 32; x < 40; ++x)
+    first_row = first_row << 1 | (ReadPixel(x, 16) == 14);
+  EXPECT_NE(first_row, 0);
+  EXPECT_NE(first_row, 0xFF);
+  for (int y = 17; y < 32; ++y) {
+    int bits = 0;
+    for (int x = 32; x < 40; ++x)
+      bits = bits << 1 | (ReadPixel(x, y) == 14);
+    EXPECT_EQ(bits, first_row) << y;
+  }
+  EXPECT_EQ(ReadPixel(15, 20), 1);  // neighbours untouched
+  EXPECT_EQ(ReadPixel(40, 20), 1);
+  EXPECT_EQ(ReadCell(2, 3), 0xDB);
+  EXPECT_EQ(ReadCell(2, 4), ' ');
+  EXPECT_EQ(ReadCell(2, 5), 0xB3);
+  EXPECT_EQ(g_screen.text_column, 6);
+}
+
+TEST_F(ScreenTest, LettersHaveDistinctGlyphs) {
+  SetTextColour(15);
+  SetTextPosition(1, 1);
+  PrintText("AB");
+  ImageBlock a = CaptureBlock(0, 0, 7, 15);
+  ImageBlock b = CaptureBlock(8, 0, 15, 15);
+  EXPECT_NE(a, b);
+  EXPECT_GT(LitPixels().size(), 20u);
+}
+
+TEST_F(ScreenTest, PrintIsCutAtTheClipAndStillKeepsTheCodes) {
+  SetClip(3, 0, 12, 479);
+  PrintText("\xDB\xDB\xDB");
+  ResetClip();
+  EXPECT_EQ(LitPixels(), Span(3, 0, 12, 15));
+  EXPECT_EQ(ReadCell(1, 3), 0xDB);
+}
+
+TEST_F(ScreenTest, PrintWrapsAtColumn80AndReadCellReturnsCodes) {
+  SetTextPosition(1, 79);
+  PrintText("ABC");
+  EXPECT_EQ(ReadCell(1, 79), 'A');
+  EXPECT_EQ(ReadCell(1, 80), 'B');
+  EXPECT_EQ(ReadCell(2, 1), 'C');
+  EXPECT_EQ(Point(g_screen.text_row, g_screen.text_column), Point(2, 2));
+  PrintLine("D");
+  EXPECT_EQ(Point(g_screen.text_row, g_screen.text_column), Point(3, 1));
+  EXPECT_EQ(ReadCell(3, 1), ' ');
+  EXPECT_EQ(ReadCell(0, 1), 0);
+  EXPECT_EQ(ReadCell(31, 1), 0);
+  EXPECT_EQ(ReadCell(1, 81), 0);
+}
+
+TEST_F(ScreenTest, GraphicsModeStaysOnTheLastRowWithoutScrolling) {
+  SetTextPosition(30, 1);
+  PrintLine("Z");
+  PrintText("Y");
+  EXPECT_EQ(ReadCell(30, 1), 'Y');
+  EXPECT_EQ(ReadCell(29, 1), ' ');
+  EXPECT_EQ(g_screen.text_row, 30);
+}
+
+TEST_F(ScreenTest, TextModeScrollsAtTheBottomAndWritesStandardOutput) {
+  SetTextMode();
+  SetTextPosition(24, 1);
+  testing::internal::CaptureStdout();
+  PrintLine("first");
+  PrintLine("second");
+  PrintText("x\r\n");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "first\nsecond\nx\n");
+  EXPECT_EQ(ReadCell(22, 1), 'f');
+  EXPECT_EQ(ReadCell(23, 1), 's');
+  EXPECT_EQ(ReadCell(24, 1), 'x');
+  EXPECT_EQ(ReadCell(25, 1), ' ');
+  EXPECT_EQ(Point(g_screen.text_row, g_screen.text_column), Point(25, 1));
+  // The pixels moved with the codes: "first" now lies in row 22 (y 336-351)
+  // and nothing is left in row 25 (y 384-399).
+  std::set<Point> lit = LitPixels();
+  ASSERT_FALSE(lit.empty());
+  EXPECT_GE(lit.begin()->second, 21 * 16);
+  EXPECT_LT(lit.rbegin()->second, 24 * 16);
+  SetTextPosition(1, 1);
+  PrintText("first");
+  EXPECT_EQ(CaptureBlock(0, 0, 39, 15), CaptureBlock(0, 21 * 16, 39, 21 * 16 + 15));
+}
+
+TEST_F(ScreenTest, GraphicsModePrintDoesNotWriteStandardOutput) {
+  testing::internal::CaptureStdout();
+  PrintLine("quiet");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// ---- scrolling cells ----
+
+struct ScrollCase {
+  bool up;
+  int rows;
+};
+
+class ScrollCellsTest : public ScreenTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ScrollCellsTest, MovesPixelsAndCodesAndFillsTheFreedRows) {
+  const ScrollCase& c = GetParam();
+  FillRandom(11);
+  for (int row = 1; row <= 30; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      Display().cells[row - 1][column - 1] = uint8_t('A' + (row * 7 + column) % 26);
+    }
+  }
+  // Rows 3-6, columns 2-4: pixels x 8-31, y 32-95.
+  DisplaySegment before;
+  std::memcpy(before.pixels, Display().pixels, sizeof before.pixels);
+  std::memcpy(before.cells, Display().cells, sizeof before.cells);
+  ScrollCells(3, 2, 6, 4, c.rows, c.up, 9);
+  int shift = std::min(c.rows, 4) * 16;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      int expected = before.pixels[y][x];
+      if (x >= 8 && x <= 31 && y >= 32 && y <= 95) {
+        int from = c.up ? y + shift : y - shift;
+        expected = (from >= 32 && from <= 95) ? before.pixels[from][x] : 9;
+      }
+      ASSERT_EQ(Display().pixels[y][x], expected) << x << "," << y;
+    }
+  }
+  int cell_shift = std::min(c.rows, 4);
+  for (int row = 1; row <= 30; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      int expected = before.cells[row - 1][column - 1];
+      if (column >= 2 && column <= 4 && row >= 3 && row <= 6) {
+        int from = c.up ? row + cell_shift : row - cell_shift;
+        expected = (from >= 3 && from <= 6) ? before.cells[from - 1][column - 1] : ' ';
+      }
+      ASSERT_EQ(ReadCell(row, column), expected) << row << "," << column;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, ScrollCellsTest,
+                         ::testing::Values(ScrollCase{true, 1}, ScrollCase{false, 1},
+                                           ScrollCase{true, 3}, ScrollCase{false, 2},
+                                           ScrollCase{true, 4}, ScrollCase{false, 9}));
+
+TEST_F(ScreenTest, ScrollByNoRowsChangesNothing) {
+  FillRandom(3);
+  ImageBlock before = CaptureBlock(0, 0, 639, 479);
+  ScrollCells(1, 1, 30, 80, 0, true, 5);
+  ScrollCells(1, 1, 30, 80, -2, false, 5);
+  EXPECT_EQ(CaptureBlock(0, 0, 639, 479), before);
+}
+
+}  // namespace
