@@ -426,26 +426,17 @@ mode_t DefaultFileMode() {
   return 0644 & ~mask;
 }
 
-// Atomic replacement of a host file. follow_links: replace the file a link
-// points to (true) or the link itself (false).
-DosError ReplaceHostFile(const std::string& host, std::string_view bytes, bool follow_links) {
-  std::string target = host;
-  if (follow_links) {
-    Result<std::string> followed = FollowLinks(host);
-    if (!followed.ok()) return followed.error;
-    target = followed.value;
-  }
+// Atomic replacement of a host file; a link is kept and the file it points
+// to replaced.
+DosError ReplaceHostFile(const std::string& host, std::string_view bytes) {
+  Result<std::string> followed = FollowLinks(host);
+  if (!followed.ok()) return followed.error;
+  const std::string target = followed.value;
   struct stat old_stat;
   bool had_old = false;
-  int stat_result =
-      follow_links ? stat(target.c_str(), &old_stat) : lstat(target.c_str(), &old_stat);
-  if (stat_result == 0) {
-    if (S_ISDIR(old_stat.st_mode)) return DosError::kPathFileAccess;
-    if (S_ISREG(old_stat.st_mode)) {
-      had_old = true;
-    } else if (follow_links || !S_ISLNK(old_stat.st_mode)) {
-      return DosError::kPathFileAccess;
-    }
+  if (stat(target.c_str(), &old_stat) == 0) {
+    if (!S_ISREG(old_stat.st_mode)) return DosError::kPathFileAccess;
+    had_old = true;
   } else if (errno != ENOENT) {
     return ErrorForHost(errno, target);
   }
@@ -504,11 +495,9 @@ DosError ReplaceHostFile(const std::string& host, std::string_view bytes, bool f
   return DosError::kNone;
 }
 
-DosError AppendHostFile(const std::string& host, std::string_view bytes, bool follow_links) {
-  int flags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC;
-  if (!follow_links) flags |= O_NOFOLLOW;
-  int fd = open(host.c_str(), flags, 0644);
-  if (fd < 0) return errno == ELOOP ? DosError::kPathFileAccess : ErrorForHost(errno, host);
+DosError AppendHostFile(const std::string& host, std::string_view bytes) {
+  int fd = open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return ErrorForHost(errno, host);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
@@ -956,13 +945,13 @@ Result<std::string> ReadWholeFile(std::string_view dos_name, size_t max_bytes) {
 DosError WriteFileAtomic(std::string_view dos_name, std::string_view bytes) {
   Result<std::string> host = HostPath(dos_name);
   if (!host.ok()) return host.error;
-  return ReplaceHostFile(host.value, bytes, true);
+  return ReplaceHostFile(host.value, bytes);
 }
 
 DosError AppendToFile(std::string_view dos_name, std::string_view bytes) {
   Result<std::string> host = HostPath(dos_name);
   if (!host.ok()) return host.error;
-  return AppendHostFile(host.value, bytes, true);
+  return AppendHostFile(host.value, bytes);
 }
 
 // ---- [SECTION] Handles ------------------------------------------------------

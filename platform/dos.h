@@ -5,6 +5,10 @@
 // command lines. Paths given to these operations are DOS paths
 // ("C:\TOOLS\EDIT.EXE", "sub\name.txt", "name.txt"), relative ones taken from
 // the current drive and directory.
+//
+// The drive map says where drives are; it is not a confinement. ".." never
+// climbs above a drive's root by text, but symbolic links inside a mapped
+// tree are followed wherever they point, as the host would.
 
 #include <cstdint>
 #include <string>
@@ -57,8 +61,8 @@ Result<std::string> DosPathOfHost(std::string_view host_path);
 Result<bool> IsSameFile(std::string_view dos_a, std::string_view dos_b);
 // A host path quoted as one word for /bin/sh.
 std::string QuoteForShell(std::string_view host_text);
-// A bare name: no "\", "/", ":" and not "..". Names of files in the program
-// directory given by data (fonts, icon references, store labels) must be bare.
+// A bare name: not empty, no "\", "/", ":" or NUL, and not "." or "..". Names of files in the
+// program directory given by data (fonts, icon references, store labels) must be bare.
 bool IsBareName(std::string_view name);
 // "*" any run (dots included), "?" one character, case ignored; "*.*" all.
 bool MatchWildcard(std::string_view pattern, std::string_view name);
