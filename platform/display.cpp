@@ -209,10 +209,7 @@ bool OpenDisplay() {
     std::fprintf(stderr, "orvane: cannot create the display segment: %s\n", std::strerror(errno));
     return false;
   }
-  if (!StartScriptFromEnvironment()) {
-    ReleaseSegment();
-    return false;
-  }
+  StartScriptFromEnvironment();
   g_display.kind = VideoKind::kHeadless;
   if (!headless) {
     if (!OpenWindow()) {

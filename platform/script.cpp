@@ -277,9 +277,9 @@ bool StartScript(const std::string& path, int64_t epoch_s) {
   return true;
 }
 
-bool StartScriptFromEnvironment() {
+void StartScriptFromEnvironment() {
   const char* path = std::getenv("ORVANE_INPUT");
-  if (path == nullptr || *path == '\0') return true;
+  if (path == nullptr || *path == '\0') return;
   int64_t epoch_s = HostWallSeconds();
   if (const char* epoch = std::getenv("ORVANE_EPOCH"); epoch != nullptr && *epoch != '\0') {
     char* end = nullptr;
@@ -287,7 +287,12 @@ bool StartScriptFromEnvironment() {
     const long long value = std::strtoll(epoch, &end, 10);
     if (errno == 0 && *end == '\0') epoch_s = value;
   }
-  return StartScript(path, epoch_s);
+  if (StartScript(path, epoch_s)) return;
+  // A script that cannot be read ends the program at its first poll, as a
+  // used-up one does, so that a test never waits for input that cannot come.
+  DisplaySegment& segment = Display();
+  segment.script_active = 1;
+  segment.script_exhausted = 1;
 }
 
 bool ScriptActive() {

@@ -49,9 +49,9 @@ inline constexpr int64_t kKeyStallPolls = 100000;
 
 // Sets up the segment's script from ORVANE_INPUT (the owner, at creation) and
 // the virtual epoch (ORVANE_EPOCH, seconds since 1970 in local wall time,
-// honoured only with a script). Returns false with a message when the script
-// cannot be read.
-bool StartScriptFromEnvironment();
+// honoured only with a script). A script that cannot be read is reported and
+// ends the program at its first poll (exit code 99).
+void StartScriptFromEnvironment();
 // Sets up a script for the current segment (tests and the above).
 bool StartScript(const std::string& path, int64_t epoch_s);
 bool ScriptActive();

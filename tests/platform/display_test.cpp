@@ -1,0 +1,255 @@
+// The display segment: opening, hand-over to a child program, the picture
+// the window shows, and the window itself on a dummy video driver.
+#include "platform/display.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/script.h"
+
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnvironment {
+ public:
+  void Set(const std::string& name, const char* value) {
+    if (saved_.find(name) == saved_.end()) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value != nullptr) {
+      setenv(name.c_str(), value, 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CloseDisplay();
+    ResetInputForTest();
+    env_.Set("ORVANE_DISPLAY", nullptr);
+    env_.Set("ORVANE_INPUT", nullptr);
+    env_.Set("ORVANE_VIDEO", "headless");
+    char pattern[] = "/tmp/ov-display-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    CloseDisplay();
+    std::filesystem::remove_all(dir_);
+  }
+  ScopedEnvironment env_;
+  std::string dir_;
+};
+
+TEST_F(DisplayTest, WithoutScreenOrHeadlessModeThereIsNoDisplay) {
+  env_.Set("ORVANE_VIDEO", nullptr);
+  env_.Set("DISPLAY", nullptr);
+  env_.Set("WAYLAND_DISPLAY", nullptr);
+  EXPECT_FALSE(OpenDisplay());
+  EXPECT_FALSE(DisplayIsOpen());
+  env_.Set("DISPLAY", "");
+  EXPECT_FALSE(OpenDisplay());
+}
+
+TEST_F(DisplayTest, HeadlessOwnerHandsOverAnInheritableDescriptor) {
+  ASSERT_TRUE(OpenDisplay());
+  EXPECT_TRUE(DisplayIsOwner());
+  EXPECT_EQ(DisplayVideoKind(), VideoKind::kHeadless);
+  EXPECT_EQ(Display().magic, kDisplayMagic);
+  const std::string name = DisplayHandoffName();
+  ASSERT_EQ(name.rfind("fd:", 0), 0u) << name;
+  const int fd = std::atoi(name.c_str() + 3);
+  const int flags = fcntl(fd, F_GETFD);
+  ASSERT_GE(flags, 0);
+  EXPECT_EQ(flags & FD_CLOEXEC, 0) << "a child must inherit the segment across exec";
+}
+
+// Run only by ChildAttachesDrawsAndGoesOnWithTheScript, in a child process.
+TEST(DisplayChild, DISABLED_AttachesToTheOwner) {
+  ASSERT_NE(std::getenv("ORVANE_DISPLAY"), nullptr);
+  ASSERT_TRUE(OpenDisplay());
+  ASSERT_FALSE(DisplayIsOwner());
+  EXPECT_EQ(Display().pixels[1][1], 5);  // the owner's picture
+  std::vector<std::string> keys;
+  while (keys.size() < 2) {
+    std::string key = ReadKey();
+    if (!key.empty()) keys.push_back(key);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "b"}));
+  Display().pixels[20][10] = 12;
+  Display().change_count.fetch_add(1);
+}
+
+TEST_F(DisplayTest, ChildAttachesDrawsAndGoesOnWithTheScript) {
+  const std::string script = dir_ + "/script.txt";
+  std::ofstream(script) << "type ab\ntype cd\nwait 1000\n";
+  env_.Set("ORVANE_INPUT", script.c_str());
+  ASSERT_TRUE(OpenDisplay());
+  ASSERT_TRUE(InputScriptActive());
+  Display().pixels[1][1] = 5;
+  const uint32_t changes = Display().change_count.load();
+  const std::string handoff = DisplayHandoffName();
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("ORVANE_DISPLAY", handoff.c_str(), 1);
+    setenv("ORVANE_INPUT", "/nonexistent/other-script", 1);  // the owner's script rules
+    execl("/proc/self/exe", "display_test", "--gtest_also_run_disabled_tests",
+          "--gtest_filter=DisplayChild.DISABLED_AttachesToTheOwner", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Display().pixels[20][10], 12);
+  EXPECT_EQ(Display().change_count.load(), changes + 1);
+  // The script goes on where the child left it.
+  std::vector<std::string> keys;
+  for (int i = 0; i < 1000 && keys.size() < 2; ++i) {
+    std::string key = ReadKey();
+    if (!key.empty()) keys.push_back(key);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"c", "d"}));
+}
+
+TEST_F(DisplayTest, UnusableHandoffFallsBackToAnOwnSegment) {
+  const std::string small = dir_ + "/small";
+  std::ofstream(small) << "not a display";
+  const std::string zeros = dir_ + "/zeros";
+  std::filesystem::resize_file((std::ofstream(zeros), zeros), sizeof(DisplaySegment));
+  const int small_fd = open(small.c_str(), O_RDWR);
+  const int zeros_fd = open(zeros.c_str(), O_RDWR);
+  ASSERT_GE(small_fd, 0);
+  ASSERT_GE(zeros_fd, 0);
+  const std::string names[] = {"fd:999",
+                               "fd:",
+                               "fd:x",
+                               "/orvane",
+                               "fd:" + std::to_string(small_fd),
+                               "fd:" + std::to_string(zeros_fd)};
+  for (const std::string& name : names) {
+    env_.Set("ORVANE_DISPLAY", name.c_str());
+    ASSERT_TRUE(OpenDisplay()) << name;
+    EXPECT_TRUE(DisplayIsOwner()) << name;
+    EXPECT_EQ(Display().magic, kDisplayMagic) << name;
+    CloseDisplay();
+  }
+  close(small_fd);
+  close(zeros_fd);
+}
+
+TEST_F(DisplayTest, ScriptThatCannotBeReadEndsAtTheFirstPoll) {
+  env_.Set("ORVANE_INPUT", (dir_ + "/missing.txt").c_str());
+  ASSERT_TRUE(OpenDisplay());
+  EXPECT_EXIT(ReadMouse(), ::testing::ExitedWithCode(kScriptExhaustedExit), "input script");
+}
+
+TEST_F(DisplayTest, EpochFromTheEnvironmentFixesTheDate) {
+  const std::string script = dir_ + "/script.txt";
+  std::ofstream(script) << "wait 1000\n";
+  env_.Set("ORVANE_INPUT", script.c_str());
+  env_.Set("ORVANE_EPOCH", "31536000");  // 1971-01-01 00:00:00
+  ASSERT_TRUE(OpenDisplay());
+  EXPECT_EQ(DateText(), "01-01-1971");
+  EXPECT_EQ(TimeText(), "00:00:00");
+}
+
+// The picture with the pointer on top: (screen AND screen mask) XOR pointer
+// mask, bit 15 leftmost, placed by the hot spot.
+TEST_F(DisplayTest, FrameDrawsThePointerFromItsMasks) {
+  OpenHeadlessDisplayForTest();
+  DisplaySegment& segment = Display();
+  for (auto& row : segment.pixels)
+    std::fill(std::begin(row), std::end(row), uint8_t{6});
+  uint16_t screen_mask[16], pointer_mask[16];
+  std::fill(std::begin(screen_mask), std::end(screen_mask), uint16_t{0xFFFF});
+  std::fill(std::begin(pointer_mask), std::end(pointer_mask), uint16_t{0});
+  screen_mask[0] = 0x0000, pointer_mask[0] = 0xFFFF;  // white
+  screen_mask[1] = 0xFFFF, pointer_mask[1] = 0x0000;  // transparent
+  screen_mask[2] = 0xFFFF, pointer_mask[2] = 0xFFFF;  // inverted
+  screen_mask[3] = 0x0000, pointer_mask[3] = 0x0000;  // black
+  screen_mask[4] = 0xFFFF, pointer_mask[4] = 0x8000;  // leftmost pixel only
+  ResetMouse();
+  SetPointerShapeMasks(screen_mask, pointer_mask, 2, 1);
+  LockDisplay();
+  PlaceMouse(100, 100);
+  UnlockDisplay();
+  std::vector<uint32_t> frame(kScreenWidth * kScreenHeight);
+  auto at = [&](int x, int y) { return frame[y * kScreenWidth + x]; };
+  const uint32_t brown = 0xFFAA5500, white = 0xFFFFFFFF, black = 0xFF000000,
+                 light_blue = 0xFF5555FF;
+
+  ComposeFrame(segment, frame.data());  // hidden after a reset
+  EXPECT_EQ(at(98, 99), brown);
+
+  ShowPointer();
+  ComposeFrame(segment, frame.data());
+  EXPECT_EQ(at(98, 99), white);  // row 0 starts at (100 - 2, 100 - 1)
+  EXPECT_EQ(at(113, 99), white);
+  EXPECT_EQ(at(114, 99), brown);  // right of the 16 columns
+  EXPECT_EQ(at(97, 99), brown);
+  EXPECT_EQ(at(105, 100), brown);
+  EXPECT_EQ(at(105, 101), light_blue);  // 6 XOR 15 = 9
+  EXPECT_EQ(at(105, 102), black);
+  EXPECT_EQ(at(98, 103), light_blue);
+  EXPECT_EQ(at(99, 103), brown);
+  EXPECT_EQ(segment.pixels[99][98], 6) << "the pointer never enters the surface";
+
+  // At the corner the shape is cut off by the screen's edge.
+  LockDisplay();
+  PlaceMouse(639, 479);
+  UnlockDisplay();
+  ComposeFrame(segment, frame.data());
+  EXPECT_EQ(at(637, 478), white);
+}
+
+// The window path on SDL's dummy video driver: opening, presenting, closing.
+TEST_F(DisplayTest, WindowOpensPresentsAndCloses) {
+  env_.Set("ORVANE_VIDEO", nullptr);
+  env_.Set("DISPLAY", ":orvane-test");
+  env_.Set("SDL_VIDEODRIVER", "dummy");
+  env_.Set("ORVANE_SCALE", "1");
+  ASSERT_TRUE(OpenDisplay());
+  EXPECT_EQ(DisplayVideoKind(), VideoKind::kWindow);
+  EXPECT_TRUE(DisplayIsOwner());
+  EXPECT_EQ(Display().owner_has_window, 1);
+  Display().pixels[0][0] = 15;
+  Display().change_count.fetch_add(1);
+  ShowPointer();
+  PumpDisplay();
+  PumpDisplayFor(0.02);
+  EXPECT_EQ(ReadKey(), "");
+  CloseDisplay();
+  EXPECT_FALSE(DisplayIsOpen());
+}
+
+}  // namespace
