@@ -954,6 +954,29 @@ DosError AppendToFile(std::string_view dos_name, std::string_view bytes) {
   return AppendHostFile(host.value, bytes);
 }
 
+DosError CreatePrivateFile(std::string_view dos_name, std::string_view bytes) {
+  Result<std::string> host = HostPath(dos_name);
+  if (!host.ok()) return host.error;
+  struct stat st;
+  if (lstat(host.value.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return DosError::kPathFileAccess;
+    if (unlink(host.value.c_str()) != 0) return ErrorForHost(errno, host.value);
+  }
+  int fd = open(host.value.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return ErrorForHost(errno, host.value);
+  int error = 0;
+  bool ok = WriteAll(fd, bytes.data(), bytes.size(), error);
+  if (close(fd) != 0 && ok) {
+    error = errno;
+    ok = false;
+  }
+  if (!ok) {
+    unlink(host.value.c_str());
+    return ErrorFromErrno(error);
+  }
+  return DosError::kNone;
+}
+
 // ---- [SECTION] Handles ------------------------------------------------------
 
 Result<int> OpenFile(std::string_view dos_name, OpenMode mode) {

@@ -86,6 +86,11 @@ Result<std::string> ReadWholeFile(std::string_view dos_name, size_t max_bytes = 
 // permission bits are kept; a new file gets 0644 (less the umask).
 DosError WriteFileAtomic(std::string_view dos_name, std::string_view bytes);
 DosError AppendToFile(std::string_view dos_name, std::string_view bytes);
+// Writes a fresh private file (mode 0600) for the system's own temporaries
+// and batch files: an old entry of that name (a file or a link, never a
+// directory) is removed first, and the new one is created exclusively
+// without following links, so nothing planted there is written through.
+DosError CreatePrivateFile(std::string_view dos_name, std::string_view bytes);
 
 enum class OpenMode : uint8_t {
   kRead,       // existing file

@@ -547,6 +547,22 @@ TEST_F(DosTest, FailedAtomicWriteKeepsTheOldFile) {
   EXPECT_EQ(ReadHost(C() / "notdir"), "file");
 }
 
+TEST_F(DosTest, PrivateFileReplacesAPlantedLinkWithoutWritingThroughIt) {
+  WriteHost(D() / "profile", "precious");
+  fs::create_symlink(D() / "profile", C() / "ovheltmp.bat");
+  ASSERT_EQ(CreatePrivateFile("OVHELTMP.BAT", "@echo off\r\n"), DosError::kNone);
+  EXPECT_EQ(ReadHost(D() / "profile"), "precious");
+  EXPECT_FALSE(fs::is_symlink(C() / "ovheltmp.bat"));
+  EXPECT_EQ(ReadHost(C() / "ovheltmp.bat"), "@echo off\r\n");
+  EXPECT_EQ(fs::status(C() / "ovheltmp.bat").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(CreatePrivateFile("ovheltmp.bat", "again"), DosError::kNone);
+  EXPECT_EQ(ReadHost(C() / "ovheltmp.bat"), "again");
+  fs::create_directories(C() / "dir");
+  EXPECT_EQ(CreatePrivateFile("dir", "x"), DosError::kPathFileAccess);
+  EXPECT_EQ(CreatePrivateFile("nodir\\x", "x"), DosError::kPathNotFound);
+}
+
 TEST_F(DosTest, AppendAddsToTheEnd) {
   ASSERT_EQ(AppendToFile("log.txt", "one\r\n"), DosError::kNone);
   ASSERT_EQ(AppendToFile("LOG.TXT", "two\r\n"), DosError::kNone);
