@@ -264,7 +264,7 @@ void CloseDisplay() {
 void LockDisplay() {
   DisplaySegment& segment = Display();
   const int32_t self = static_cast<int32_t>(getpid());
-  for (int attempt = 0;; ++attempt) {
+  for (uint32_t attempt = 0;; ++attempt) {
     int32_t expected = 0;
     if (segment.lock.compare_exchange_weak(expected, self, std::memory_order_acquire)) return;
     if (expected == self) return;  // already ours: never wait on ourselves
@@ -272,7 +272,12 @@ void LockDisplay() {
       if (expected != 0 && kill(expected, 0) != 0 && errno == ESRCH) {
         segment.lock.compare_exchange_strong(expected, 0);
       }
-      sched_yield();
+      if (attempt < 4096) {
+        sched_yield();
+      } else {
+        timespec nap{0, 200000};  // the holder is stopped or very slow
+        nanosleep(&nap, nullptr);
+      }
     }
   }
 }
@@ -520,7 +525,9 @@ void HandleEvent(const SDL_Event& event, DisplaySegment& segment) {
     case SDL_KEYDOWN: {
       if (!take_input) break;
       std::string key = KeyTextForPress(event.key);
-      g_display.swallow_text = !key.empty() || (event.key.keysym.mod & (KMOD_ALT | KMOD_CTRL)) != 0;
+      // Text input that follows a press which gave its own key (Alt+F) is
+      // not typed a second time; every press decides afresh.
+      g_display.swallow_text = !key.empty();
       if (!key.empty()) PushKey(key);
       break;
     }
