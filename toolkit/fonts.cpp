@@ -64,6 +64,7 @@ std::string DirectoryWithSlash(std::string dir) {
 // it names anything else. A full path counts only when its directory is the
 // font directory.
 std::string FontBareName(std::string_view name) {
+  if (name.empty()) return {};
   if (IsBareName(name)) return std::string(name);
   size_t cut = name.find_last_of('\\');
   if (cut == std::string_view::npos || g_fonts.directory.empty()) return {};
