@@ -76,19 +76,12 @@ bool IsSectionTag(std::string_view item) {
   return item.size() >= 2 && item.front() == '[' && item.back() == ']';
 }
 
-// A value read by line goes back as it stands; quoting it would add quotes
-// that a line reader keeps.
-void PutRawLine(TextWriter& writer, std::string_view line) {
-  writer.text += line;
-  writer.text += "\r\n";
-}
-
 // The non-empty lines of a menu file, CR LF after each.
 void PutMenuLines(TextWriter& writer, std::string_view contents) {
   TextReader reader = TextReaderOf(std::string(contents));
   while (!AtEnd(reader)) {
     std::string line = ReadLine(reader);
-    if (!line.empty()) PutRawLine(writer, line);
+    if (!line.empty()) WriteLine(writer, line);
   }
 }
 
@@ -446,16 +439,16 @@ ConfigWriteResult WriteMainConfig() {
   if (!root.ok()) return {root.error, root_name};
 
   TextWriter writer;
-  PutRawLine(writer, "18.6");
-  PutRawLine(writer, g_config.group_icon);
-  WriteLine(writer, g_config.default_item_icon);
-  PutRawLine(writer, "[SETTINGS]");
+  WriteLine(writer, "18.6");
+  WriteLine(writer, g_config.group_icon);
+  WriteItemLine(writer, g_config.default_item_icon);
+  WriteLine(writer, "[SETTINGS]");
   for (int n = 1; n <= 6; ++n)
     WriteNumberLine(writer, g_config.settings[n]);
-  PutRawLine(writer, g_config.system_password);
+  WriteLine(writer, g_config.system_password);
   for (int n = 7; n <= kSettingCount; ++n)
     WriteNumberLine(writer, g_config.settings[n]);
-  PutRawLine(writer, "[OSMENU]");
+  WriteLine(writer, "[OSMENU]");
   for (const QuickButton& button : g_config.buttons) {
     WriteItem(writer, button.caption);
     WriteItem(writer, button.command1);
@@ -464,8 +457,8 @@ ConfigWriteResult WriteMainConfig() {
     WriteLastItem(writer, button.icon);
   }
   for (const QuickButton& button : g_config.buttons)
-    WriteLine(writer, button.password);
-  PutRawLine(writer, "[0]");
+    WriteItemLine(writer, button.password);
+  WriteLine(writer, "[0]");
   PutMenuLines(writer, root.value);
 
   Result<std::vector<DirEntry>> listing = ListDirectory(g_config.work_directory + "*.ovm", 0);
@@ -481,7 +474,7 @@ ConfigWriteResult WriteMainConfig() {
     std::string name = g_config.work_directory + entry.name;
     Result<std::string> contents = ReadWholeFile(name);
     if (!contents.ok()) return {contents.error, name};
-    PutRawLine(writer, "[" + Upper(stem) + "]");
+    WriteLine(writer, "[" + Upper(stem) + "]");
     PutMenuLines(writer, contents.value);
   }
 
@@ -498,17 +491,17 @@ ConfigWriteResult WriteToolkitConfig() {
 
   TextWriter writer;
   for (int n = 0; n < 4; ++n)
-    PutRawLine(writer, "");
+    WriteLine(writer, "");
   for (int colour : g_config.colours)
     WriteNumberLine(writer, colour);
-  PutRawLine(writer, "[FONTS]");
+  WriteLine(writer, "[FONTS]");
   for (const std::string& name : g_config.font_names)
-    WriteLine(writer, name);
-  PutRawLine(writer, "[SCREENSAVER]");
-  WriteLine(writer, g_config.saver_program);
+    WriteItemLine(writer, name);
+  WriteLine(writer, "[SCREENSAVER]");
+  WriteItemLine(writer, g_config.saver_program);
   WriteNumberLine(writer, g_config.saver_delay_s);
   WriteNumberLine(writer, g_config.saver_flags);
-  PutRawLine(writer, "[ENVIRONMENT]");
+  WriteLine(writer, "[ENVIRONMENT]");
   WriteNumberLine(writer, g_config.environment_flags[2]);
   WriteNumberLine(writer, g_config.environment_flags[1]);
   WriteNumberLine(writer, g_config.environment_flags[3]);

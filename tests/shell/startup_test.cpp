@@ -1,0 +1,175 @@
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+#include "shell_fixture.h"
+
+namespace {
+
+std::string TestFont() {
+  std::string text = "OrvaneFont\r\nTest font\r\n 0 \r\n 0 \r\n";
+  for (int code = 32; code <= 126; ++code)
+    text += "r5, 6 \r\n";
+  return text;
+}
+
+std::string CellText(int row, int column, int length) {
+  std::string text;
+  for (int n = 0; n < length; ++n)
+    text += static_cast<char>(ReadCell(row, column + n));
+  return text;
+}
+
+class Startup : public ShellTest {};
+
+TEST_F(Startup, BannerWithoutDrawingFilePrintsTheTextBanner) {
+  SetGraphicsMode();
+  ShowBanner();
+  EXPECT_EQ(CellText(1, 1, 13), "Orvane! v1.8f");
+  EXPECT_EQ(CellText(3, 1, 7), " B10.19");
+  EXPECT_EQ(CellText(5, 1, 16), "Loading. . . . .");
+}
+
+TEST_F(Startup, BannerDrawsTheDrawingFileFromItsCorner) {
+  SetGraphicsMode();
+  FillBox(0, 0, 639, 479, 5);
+  WriteHostFile(prog_ / "orvane.drw", "r10c4d3,ignored\r\nsecond line\r\n");
+  ShowBanner();
+  EXPECT_EQ(ReadPixel(169, 70), 5);
+  EXPECT_EQ(ReadPixel(170, 70), 0);
+  EXPECT_EQ(ReadPixel(179, 70), 0);
+  EXPECT_EQ(ReadPixel(180, 73), 4);
+  EXPECT_EQ(ReadPixel(181, 70), 5);
+  EXPECT_EQ(CellText(18, 35, 12), "Version 1.8f");
+  EXPECT_EQ(CellText(20, 36, 11), "Build 10.19");
+  EXPECT_NE(CellText(1, 1, 7), "Orvane!");
+}
+
+TEST_F(Startup, StartFontIsLoadedFromTheProgramDirectoryFallingBackToTheStartFont) {
+  g_config.program_directory = "C:\\prog\\";
+  WriteHostFile(prog_ / "ORVANE.OVF", TestFont());
+  WriteHostFile(prog_ / "BROKEN.OVF", "OrvaneFont\r\n");
+  for (const char* chosen : {"", "orvane.ovf", "MISSING.OVF", "BROKEN.OVF", "..\\ORVANE.OVF"}) {
+    SCOPED_TRACE(chosen);
+    g_config.loaded_font.clear();
+    LoadStartFont(chosen);
+    EXPECT_EQ(g_config.loaded_font, "ORVANE.OVF");
+    EXPECT_EQ(g_fonts.loaded.description, "Test font");
+  }
+}
+
+TEST_F(Startup, EndSessionRemovesTheRunsTemporariesOnly) {
+  UseFixture("default");
+  ASSERT_EQ(ReadMainConfig().status, ConfigStatus::kOk);
+  for (const char* name : {"ico.tmp", "ovscr001.bin", "ovscr005.bin", "B.ovm"}) {
+    WriteHostFile(temp_ / name, "x");
+  }
+  for (const char* name : {"ovscr010.bin", "keep.txt", "icoXtmp"})
+    WriteHostFile(temp_ / name, "x");
+  g_config.colours[0] = 6;
+  EndSession(false);
+  std::set<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(temp_)) {
+    left.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, (std::set<std::string>{"ovscr010.bin", "keep.txt", "icoXtmp"}));
+  EXPECT_EQ(ReadHostFile(prog_ / "graphics.ini").substr(0, 13), "\r\n\r\n\r\n\r\n 6 \r\n");
+  EXPECT_TRUE(fs::exists(prog_ / "orvane.ini"));
+}
+
+// ---- The program itself ------------------------------------------------------
+
+struct RunOutcome {
+  int exit_code = -1;
+  std::string output;
+};
+
+class Ovshell : public ShellTest {
+ protected:
+  // Runs ovshell in the program directory with drive C on the test root.
+  // video: "headless", or "" for no display at all.
+  RunOutcome Run(const std::string& arguments, const std::string& video = "headless") {
+    std::string command =
+        "cd '" + prog_.string() + "' && /usr/bin/env -u ORVANE_DISPLAY -u ORVANE_INPUT" +
+        " -u DISPLAY -u WAYLAND_DISPLAY -u ORVANE_VIDEO" +
+        (video.empty() ? "" : " ORVANE_VIDEO=" + video) + " ORVANE_DRIVES='C=" + root_.string() +
+        "' TEMP='" + temp_.string() + "' PATH=/usr/bin:/bin '" + OVSHELL_PATH + "' " + arguments +
+        " >'" + (root_ / "out.txt").string() + "' 2>&1; echo $? >'" + (root_ / "rc.txt").string() +
+        "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    RunOutcome outcome;
+    outcome.exit_code = std::atoi(ReadHostFile(root_ / "rc.txt").c_str());
+    outcome.output = ReadHostFile(root_ / "out.txt");
+    return outcome;
+  }
+
+  static void ExpectLines(const std::string& output, const std::vector<std::string>& lines) {
+    size_t from = 0;
+    for (const std::string& line : lines) {
+      size_t at = output.find(line + "\n", from);
+      ASSERT_NE(at, std::string::npos) << "missing: " << line << "\nin:\n" << output;
+      from = at + line.size();
+    }
+  }
+};
+
+TEST_F(Ovshell, AnyArgumentPrintsTheAboutTextWithoutReadingAFile) {
+  for (const char* video : {"headless", ""}) {
+    SCOPED_TRACE(video);
+    RunOutcome run = Run("anything", video);
+    EXPECT_EQ(run.exit_code, 0);
+    ExpectLines(run.output,
+                {"Version 1.8f", "Build 10.19",
+                 " Includes File Manager, file associations, password restriction,",
+                 "   user-defined icons, customisable color scheme, and on-line help.",
+                 " This menu program uses NO memory while running an application!",
+                 "   All applications are run via a temp. batch file.",
+                 "Requires a 286, a VGA screen, and a mouse (with DOS driver installed)",
+                 "Recommended: 486DX/33, VGA color, 512k disk-cache /w write caching"});
+    EXPECT_NE(run.output.find("Orvane!"), std::string::npos);
+  }
+}
+
+TEST_F(Ovshell, WithoutADisplayEndsWithCodeEight) {
+  RunOutcome run = Run("", "");
+  EXPECT_EQ(run.exit_code, 8);
+  ExpectLines(run.output, {"Error--Orvane! requires a VGA screen.-------------",
+                           "-------Fatal Error(8), press any key to exit.--------"});
+}
+
+TEST_F(Ovshell, WithoutTheMainConfigurationEndsWithCodeTen) {
+  RunOutcome run = Run("");
+  EXPECT_EQ(run.exit_code, 10);
+  ExpectLines(run.output, {"Error--Orvane! could not load ORVANE.INI.-----",
+                           "---------It must be in the DOS search path.-------",
+                           "-------Fatal Error(10), press any key to exit.----"});
+}
+
+TEST_F(Ovshell, WithoutTheStartFontEndsWithCodeNine) {
+  UseFixture("default");
+  RunOutcome run = Run("");
+  EXPECT_EQ(run.exit_code, 9);
+  ExpectLines(run.output, {"Could not find C:\\prog\\ORVANE.OVF",
+                           "Error--this program requires the file ORVANE.OVF to be----------",
+                           "-----in the DOS search path, or in the current directory.---------",
+                           "-------Fatal Error(9), press any key to exit.---------------------"});
+}
+
+TEST_F(Ovshell, ACompleteStartEndsCleanlyAndTidiesTheWorkDirectory) {
+  UseFixture("default");
+  WriteHostFile(prog_ / "ORVANE.OVF", TestFont());
+  std::string graphics = ReadHostFile(prog_ / "graphics.ini");
+  std::string ini = ReadHostFile(prog_ / "orvane.ini");
+  RunOutcome run = Run("");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(fs::is_empty(temp_));
+  EXPECT_EQ(ReadHostFile(prog_ / "graphics.ini"), graphics);
+  EXPECT_EQ(ReadHostFile(prog_ / "orvane.ini"), ini);
+}
+
+}  // namespace
