@@ -145,8 +145,13 @@ int RunStartCommand(int argc, char** argv) {
 
   Result<std::string> work = PreparePrivateDirectory();
   if (!work.ok()) {
-    Complain("Orvane: the work directory " + work.value +
-             " cannot be used: it must be a directory of your own, not a link, with mode 0700.");
+    if (work.error == DosError::kPermissionDenied) {
+      Complain("Orvane: the work directory " + work.value +
+               " cannot be used: it must be a directory of your own, not a link, with mode 0700.");
+    } else {
+      Complain("Orvane: could not create the work directory " + work.value + " (error " +
+               std::to_string(ErrorNumber(work.error)) + ").");
+    }
     UnlockProgramDirectory(lock);
     return kStartFailedExit;
   }
