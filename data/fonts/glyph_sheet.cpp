@@ -68,7 +68,7 @@ void DrawSheet(const std::string& description) {
   }
   // A title bar, a menu row with an accelerator mark, a list highlight.
   FillBox(0, y - 11, 639, y + 4, 1);
-  DrawText("Orvane - Program Manager", 8, y, 15);
+  DrawText("Orvane - Start Menu", 8, y, 15);
   y += 18;
   FillBox(0, y - 12, 639, y + 4, 7);
   DrawText(
