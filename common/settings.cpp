@@ -2,7 +2,9 @@
 
 SharedSettings g_settings;
 
-void ResetSharedSettings() { g_settings = SharedSettings{}; }
+void ResetSharedSettings() {
+  g_settings = SharedSettings{};
+}
 
 int RoleColour(int role_number) {
   if (role_number < 0 || role_number >= kColourRoleCount) return 0;

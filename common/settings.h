@@ -15,24 +15,23 @@ inline constexpr int kEnvironmentFlagCount = 4;
 // Colour roles, in file order.
 namespace role {
 inline constexpr int kTitleBarBgrd = 0, kTitleBarText = 1, kListBoxBgrd = 2, kListBoxForg = 3,
-                     kListBoxHilight = 4, kListBoxHilightTxt = 5, kMenuBgrd = 6,
-                     kMenuTextForg = 7, kMenuHilight = 8, kMenuHilightText = 9,
-                     kMainBackground = 10, kDialogueBgrd = 11, kDialogueText = 12,
-                     kTextInputBgrd = 13, kTextInputForg = 14, kWindowShadow = 15,
-                     kButtonBgrd = 16, kButtonText = 17, kObjectBorder = 18,
-                     kHelpTextBgrd = 19, kHelpTextForg = 20, kHelpHyperText = 21,
-                     kScrollbarBgrd = 22, kWindowBgrd = 23, kWindowText = 24,
+                     kListBoxHilight = 4, kListBoxHilightTxt = 5, kMenuBgrd = 6, kMenuTextForg = 7,
+                     kMenuHilight = 8, kMenuHilightText = 9, kMainBackground = 10,
+                     kDialogueBgrd = 11, kDialogueText = 12, kTextInputBgrd = 13,
+                     kTextInputForg = 14, kWindowShadow = 15, kButtonBgrd = 16, kButtonText = 17,
+                     kObjectBorder = 18, kHelpTextBgrd = 19, kHelpTextForg = 20,
+                     kHelpHyperText = 21, kScrollbarBgrd = 22, kWindowBgrd = 23, kWindowText = 24,
                      kStatusBarBgrd = 25, kEditIconBgrd = 26, kStatusBarText = 27;
 }
 
 inline constexpr std::array<std::string_view, kColourRoleCount> kColourRoleNames = {
-    "Title Bar Bgrd",  "Title Bar Text",    "List Box Bgrd",   "List Box Forg",
-    "List Box Hilight", "List Box Hilight Txt", "Menu Bgrd",   "Menu Text Forg",
-    "Menu Hilight",    "Menu Hilight Text", "Main Background", "Dialogue Bgrd",
-    "Dialogue Text",   "Text Input Bgrd",   "Text Input Forg", "Window Shadow",
-    "Button Bgrd",     "Button Text",       "Object Border",   "Help Text Bgrd",
-    "Help Text Forg",  "Help Hyper Text",   "Scrollbar Bgrd",  "Window Bgrd",
-    "Window Text",     "Status Bar Bgrd",   "Edit Icon Bgrd",  "Status Bar Text",
+    "Title Bar Bgrd",   "Title Bar Text",       "List Box Bgrd",   "List Box Forg",
+    "List Box Hilight", "List Box Hilight Txt", "Menu Bgrd",       "Menu Text Forg",
+    "Menu Hilight",     "Menu Hilight Text",    "Main Background", "Dialogue Bgrd",
+    "Dialogue Text",    "Text Input Bgrd",      "Text Input Forg", "Window Shadow",
+    "Button Bgrd",      "Button Text",          "Object Border",   "Help Text Bgrd",
+    "Help Text Forg",   "Help Hyper Text",      "Scrollbar Bgrd",  "Window Bgrd",
+    "Window Text",      "Status Bar Bgrd",      "Edit Icon Bgrd",  "Status Bar Text",
 };
 
 // The colours a run starts with, before "graphics.ini" is read.
@@ -41,11 +40,17 @@ inline constexpr std::array<int, kColourRoleCount> kDefaultColours = {
 
 inline constexpr std::string_view kStartFontName = "ORVANE.OVF";
 
+inline std::array<std::string, kFontSlotCount> DefaultFontNames() {
+  std::array<std::string, kFontSlotCount> names;
+  names.fill(std::string(kStartFontName));
+  return names;
+}
+
 struct SharedSettings {
   std::string program_directory;  // DOS path ending in "\"
   std::string work_directory;     // DOS path ending in "\"
   std::array<int, kColourRoleCount> colours = kDefaultColours;
-  std::array<std::string, kFontSlotCount> font_names;  // "" reads as ORVANE.OVF
+  std::array<std::string, kFontSlotCount> font_names = DefaultFontNames();
   std::array<int, kEnvironmentFlagCount + 1> environment_flags{};  // [1..4]; [0] unused
   std::string saver_program;
   int saver_delay_s = 0;

@@ -10,15 +10,7 @@
 #include "shell/launch.h"
 #include "toolkit/fonts.h"
 
-namespace {
-ShellConfig FreshConfig() {
-  ShellConfig config;
-  config.font_names.fill(std::string(kStartFontName));
-  return config;
-}
-}  // namespace
-
-ShellConfig g_config = FreshConfig();
+ShellConfig g_config;
 
 // Rows of 18 pixels, each ended by "bl18bd": a black outline, a yellow title
 // bar, a grey body with a white top-left and a dark bottom-right edge.
@@ -43,7 +35,8 @@ const std::string_view kBuiltInItemIcon =
     "c0r18bl18bd";
 
 void ResetShellConfig() {
-  g_config = FreshConfig();
+  g_config = ShellConfig{};
+  ResetSharedSettings();
 }
 
 namespace {
@@ -89,7 +82,7 @@ void PutMenuLines(TextWriter& writer, std::string_view contents) {
 void ReadColour(TextReader& reader, int role, ConfigReport& report) {
   long value = ReadNumberItem(reader);
   if (value >= 0 && value <= 15) {
-    g_config.colours[role] = static_cast<int>(value);
+    g_settings.colours[role] = static_cast<int>(value);
   } else {
     report.warnings.push_back("colour of \"" + std::string(kColourRoleNames[role]) +
                               "\" out of range: " + std::to_string(value));
@@ -142,7 +135,7 @@ void ExtractMenus(TextReader& reader, ConfigReport& report) {
     menu.text += "\r\n";
   }
   for (const ExtractedMenu& menu : menus) {
-    std::string file = g_config.work_directory + menu.name + ".ovm";
+    std::string file = g_settings.work_directory + menu.name + ".ovm";
     DosError error = WriteFileAtomic(file, menu.text);
     if (error != DosError::kNone) {
       report.warnings.push_back("could not write " + file + " (error " +
@@ -239,18 +232,18 @@ bool SettleWorkDirectory() {
   bool settled = false;
   for (const std::string& choice : choices) {
     if (DirectoryWritable(choice)) {
-      g_config.work_directory = choice;
+      g_settings.work_directory = choice;
       settled = true;
       break;
     }
   }
   if (!settled) {
-    g_config.work_directory = WithBackslash(CurrentDirectory());
-    settled = DirectoryWritable(g_config.work_directory);
+    g_settings.work_directory = WithBackslash(CurrentDirectory());
+    settled = DirectoryWritable(g_settings.work_directory);
   }
   // The menus of the previous run are only usable where they were left.
   if (g_config.resume_mode != 0 &&
-      !SameText(g_config.work_directory, WithBackslash(g_config.resume_work_directory))) {
+      !SameText(g_settings.work_directory, WithBackslash(g_config.resume_work_directory))) {
     g_config.resume_mode = 0;
     g_config.restore_region_set.clear();
   }
@@ -268,7 +261,7 @@ ConfigReport ReadMainConfig() {
   }
   TextReader& reader = opened.value;
   g_config.main_config_file = file;
-  g_config.program_directory = DirectoryOf(file);
+  g_settings.program_directory = DirectoryOf(file);
 
   CheckResumeFile();
 
@@ -289,7 +282,7 @@ ConfigReport ReadMainConfig() {
     report.status = ConfigStatus::kNoWorkDirectory;
     return report;
   }
-  if (g_config.resume_mode == 0) DeleteMatching(g_config.work_directory, "*.ovm");
+  if (g_config.resume_mode == 0) DeleteMatching(g_settings.work_directory, "*.ovm");
 
   g_config.group_icon = ReadLine(reader);
   std::string item = ReadItem(reader);
@@ -332,8 +325,8 @@ ConfigReport ReadMainConfig() {
   }
 
   if (version < 18.1) {
-    g_config.environment_flags[1] = settings[kLegacyEnvironment1];
-    g_config.environment_flags[2] = settings[kLegacyEnvironment2];
+    g_settings.environment_flags[1] = settings[kLegacyEnvironment1];
+    g_settings.environment_flags[2] = settings[kLegacyEnvironment2];
   }
   if (version < 18.6) {
     settings[kStartInFileManager] = 0;
@@ -385,7 +378,7 @@ ConfigReport ReadToolkitConfig() {
   }
   TextReader& reader = opened.value;
   g_config.toolkit_config_file = file;
-  g_config.program_directory = DirectoryOf(file);
+  g_settings.program_directory = DirectoryOf(file);
 
   for (int n = 0; n < 4; ++n)
     ReadLine(reader);
@@ -394,27 +387,28 @@ ConfigReport ReadToolkitConfig() {
 
   std::string item = ReadItem(reader);
   if (SameText(item, "[FONTS]")) {
-    for (std::string& name : g_config.font_names) {
+    for (std::string& name : g_settings.font_names) {
       name = ReadItem(reader);
       if (name.empty()) name = std::string(kStartFontName);
     }
     ReadItem(reader);
   } else {
-    g_config.font_names.fill(std::string(kStartFontName));
+    g_settings.font_names.fill(std::string(kStartFontName));
   }
 
   if (!AtEnd(reader)) {
-    g_config.saver_program = ReadItem(reader);
-    g_config.saver_delay_s = static_cast<int>(ReadNumberItem(reader));
-    g_config.saver_flags = static_cast<int>(ReadNumberItem(reader));
+    g_settings.saver_program = ReadItem(reader);
+    g_settings.saver_delay_s = static_cast<int>(ReadNumberItem(reader));
+    g_settings.saver_flags = static_cast<int>(ReadNumberItem(reader));
   }
   if (!AtEnd(reader)) {
     ReadItem(reader);
-    g_config.environment_flags[2] = static_cast<int>(ReadNumberItem(reader));
-    g_config.environment_flags[1] = static_cast<int>(ReadNumberItem(reader));
+    g_settings.environment_flags[2] = static_cast<int>(ReadNumberItem(reader));
+    g_settings.environment_flags[1] = static_cast<int>(ReadNumberItem(reader));
     if (!AtEnd(reader)) {
-      g_config.environment_flags[3] = static_cast<int>(ReadNumberItem(reader));
-      g_config.environment_flags[4] = AtEnd(reader) ? 1 : static_cast<int>(ReadNumberItem(reader));
+      g_settings.environment_flags[3] = static_cast<int>(ReadNumberItem(reader));
+      g_settings.environment_flags[4] =
+          AtEnd(reader) ? 1 : static_cast<int>(ReadNumberItem(reader));
     }
   }
 
@@ -424,16 +418,16 @@ ConfigReport ReadToolkitConfig() {
 
 ConfigWriteResult WriteMainConfig() {
   std::string target = g_config.main_config_file;
-  if (target.empty() && !g_config.program_directory.empty()) {
-    target = g_config.program_directory + "orvane.ini";
+  if (target.empty() && !g_settings.program_directory.empty()) {
+    target = g_settings.program_directory + "orvane.ini";
   }
   if (target.empty()) target = FindFileOnPath("orvane.ini");
   if (target.empty()) target = "orvane.ini";
 
   // Without the root menu the Start menu would be written empty: keep the
   // old file instead.
-  std::string root_name = g_config.work_directory + "0.ovm";
-  Result<std::string> root = g_config.work_directory.empty()
+  std::string root_name = g_settings.work_directory + "0.ovm";
+  Result<std::string> root = g_settings.work_directory.empty()
                                  ? Result<std::string>::Fail(DosError::kFileNotFound)
                                  : ReadWholeFile(root_name);
   if (!root.ok()) return {root.error, root_name};
@@ -461,8 +455,8 @@ ConfigWriteResult WriteMainConfig() {
   WriteLine(writer, "[0]");
   PutMenuLines(writer, root.value);
 
-  Result<std::vector<DirEntry>> listing = ListDirectory(g_config.work_directory + "*.ovm", 0);
-  if (!listing.ok()) return {listing.error, g_config.work_directory + "*.ovm"};
+  Result<std::vector<DirEntry>> listing = ListDirectory(g_settings.work_directory + "*.ovm", 0);
+  if (!listing.ok()) return {listing.error, g_settings.work_directory + "*.ovm"};
   for (const DirEntry& entry : listing.value) {
     if (entry.name.size() < 5 || !SameText(entry.name.substr(entry.name.size() - 4), ".ovm")) {
       continue;
@@ -471,7 +465,7 @@ ConfigWriteResult WriteMainConfig() {
     // Only group menus are sections; "0.ovm" is written above and any other
     // file there is not a menu of this configuration.
     if (!IsGroupMenuName(stem)) continue;
-    std::string name = g_config.work_directory + entry.name;
+    std::string name = g_settings.work_directory + entry.name;
     Result<std::string> contents = ReadWholeFile(name);
     if (!contents.ok()) return {contents.error, name};
     WriteLine(writer, "[" + Upper(stem) + "]");
@@ -487,25 +481,25 @@ ConfigWriteResult WriteMainConfig() {
 ConfigWriteResult WriteToolkitConfig() {
   std::string target = g_config.toolkit_config_file;
   if (target.empty()) target = FindFileOnPath(ToolkitConfigName());
-  if (target.empty()) target = g_config.program_directory + ToolkitConfigName();
+  if (target.empty()) target = g_settings.program_directory + ToolkitConfigName();
 
   TextWriter writer;
   for (int n = 0; n < 4; ++n)
     WriteLine(writer, "");
-  for (int colour : g_config.colours)
+  for (int colour : g_settings.colours)
     WriteNumberLine(writer, colour);
   WriteLine(writer, "[FONTS]");
-  for (const std::string& name : g_config.font_names)
+  for (const std::string& name : g_settings.font_names)
     WriteItemLine(writer, name);
   WriteLine(writer, "[SCREENSAVER]");
-  WriteItemLine(writer, g_config.saver_program);
-  WriteNumberLine(writer, g_config.saver_delay_s);
-  WriteNumberLine(writer, g_config.saver_flags);
+  WriteItemLine(writer, g_settings.saver_program);
+  WriteNumberLine(writer, g_settings.saver_delay_s);
+  WriteNumberLine(writer, g_settings.saver_flags);
   WriteLine(writer, "[ENVIRONMENT]");
-  WriteNumberLine(writer, g_config.environment_flags[2]);
-  WriteNumberLine(writer, g_config.environment_flags[1]);
-  WriteNumberLine(writer, g_config.environment_flags[3]);
-  WriteNumberLine(writer, g_config.environment_flags[4]);
+  WriteNumberLine(writer, g_settings.environment_flags[2]);
+  WriteNumberLine(writer, g_settings.environment_flags[1]);
+  WriteNumberLine(writer, g_settings.environment_flags[3]);
+  WriteNumberLine(writer, g_settings.environment_flags[4]);
 
   DosError error = SaveTextFile(writer, target);
   if (error != DosError::kNone) return {error, target};

@@ -19,12 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/settings.h"
 #include "platform/dos_error.h"
 
 inline constexpr int kSettingCount = 19;
-inline constexpr int kEnvironmentFlagCount = 4;
-inline constexpr int kColourRoleCount = 28;
-inline constexpr int kFontSlotCount = 15;
 inline constexpr int kQuickButtonCount = 5;
 
 // Setting numbers: g_config.settings[kStayResident]. Settings 8-15 and 18
@@ -49,21 +47,6 @@ inline constexpr int kShowQuickStart = 17;
 inline constexpr int kConfirmOverwrite = 18;
 inline constexpr int kLegacyEnvironment2 = 19;
 
-// The interface colour roles, in file order.
-inline constexpr std::array<std::string_view, kColourRoleCount> kColourRoleNames = {
-    "Title Bar Bgrd",   "Title Bar Text",       "List Box Bgrd",   "List Box Forg",
-    "List Box Hilight", "List Box Hilight Txt", "Menu Bgrd",       "Menu Text Forg",
-    "Menu Hilight",     "Menu Hilight Text",    "Main Background", "Dialogue Bgrd",
-    "Dialogue Text",    "Text Input Bgrd",      "Text Input Forg", "Window Shadow",
-    "Button Bgrd",      "Button Text",          "Object Border",   "Help Text Bgrd",
-    "Help Text Forg",   "Help Hyper Text",      "Scrollbar Bgrd",  "Window Bgrd",
-    "Window Text",      "Status Bar Bgrd",      "Edit Icon Bgrd",  "Status Bar Text",
-};
-
-// The colours a run starts with, before "graphics.ini" is read.
-inline constexpr std::array<int, kColourRoleCount> kDefaultColours = {
-    1, 15, 15, 0, 1, 15, 7, 0, 1, 15, 3, 7, 0, 15, 0, 8, 7, 0, 0, 15, 0, 1, 7, 15, 0, 7, 7, 0};
-
 // The item icon used when "orvane.ini" names none: an 18 x 18 window outline
 // drawn row by row. It holds no comma, because line 3 is read as an item.
 extern const std::string_view kBuiltInItemIcon;
@@ -75,21 +58,15 @@ struct QuickButton {
   std::string password;  // stored form, as read
 };
 
+// The shell's own part of the run's state; the directories, colours, fonts,
+// environment flags and saver settings live in g_settings (common/settings.h).
 struct ShellConfig {
-  std::array<int, kSettingCount + 1> settings{};                   // [1..19]; [0] unused
-  std::array<int, kEnvironmentFlagCount + 1> environment_flags{};  // [1..4]; [0] unused
-  std::array<int, kColourRoleCount> colours = kDefaultColours;
-  std::array<std::string, kFontSlotCount> font_names;  // "ORVANE.OVF" until read
-  std::string saver_program;
-  int saver_delay_s = 0;
-  int saver_flags = 0;  // 1 enabled, 2 clear the screen first, 4 bottom-left corner
+  std::array<int, kSettingCount + 1> settings{};  // [1..19]; [0] unused
   std::string group_icon;
   std::string default_item_icon;
   std::string system_password;  // stored form, as read
   std::array<QuickButton, kQuickButtonCount> buttons;
 
-  std::string program_directory;      // DOS path ending in "\"
-  std::string work_directory;         // DOS path ending in "\"
   int resume_mode = 0;                // 0 none, 1 back from a program, 2 back to the File Manager
   std::string resume_work_directory;  // named by a valid resume file
   std::string restore_region_set;     // hit-region set the event loop restores first
@@ -103,7 +80,7 @@ struct ShellConfig {
 };
 
 extern ShellConfig g_config;
-void ResetShellConfig();
+void ResetShellConfig();  // also resets g_settings
 
 // What reading a configuration file came to. Each failure has its message and
 // exit code at start-up (StartShell).

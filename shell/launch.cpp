@@ -16,7 +16,7 @@ int CheckResumeFile() {
   g_config.resume_work_directory.clear();
   g_config.restore_region_set.clear();
 
-  std::string resume_file = g_config.program_directory + "Page2Dsk.rsm";
+  std::string resume_file = g_settings.program_directory + "Page2Dsk.rsm";
   if (!FileExists(resume_file)) return 0;
   Result<TextReader> opened = OpenTextFile(resume_file);
   if (!opened.ok()) return 0;

@@ -86,7 +86,7 @@ void EndWithConfigError(ConfigStatus status) {
                           false);
     case ConfigStatus::kNoWorkDirectory:
       EndWithFatalMessage({"Error--Orvane! cannot write its temporary files in " +
-                           g_config.work_directory + " or in TEMP."},
+                           g_settings.work_directory + " or in TEMP."},
                           0);
   }
   ExitProgram(0);
@@ -145,11 +145,11 @@ void ShowAboutText() {
 
 void LoadStartFont(std::string_view font_name) {
   std::string name = font_name.empty() ? std::string(kStartFontName) : std::string(font_name);
-  SetFontDirectory(g_config.program_directory);
+  SetFontDirectory(g_settings.program_directory);
   for (;;) {
     // A font is a file of the program directory: a name with a path in it
     // counts as missing, and so does a font that cannot be loaded.
-    bool present = IsBareName(name) && FileExists(g_config.program_directory + name);
+    bool present = IsBareName(name) && FileExists(g_settings.program_directory + name);
     if (present && LoadFont(name) == DosError::kNone) break;
     if (Upper(name) != kStartFontName) {
       name = std::string(kStartFontName);
@@ -157,13 +157,13 @@ void LoadStartFont(std::string_view font_name) {
     }
     if (!present) {
       EndWithFatalMessage(
-          {"Could not find " + g_config.program_directory + std::string(kStartFontName),
+          {"Could not find " + g_settings.program_directory + std::string(kStartFontName),
            "Error--this program requires the file ORVANE.OVF to be----------",
            "-----in the DOS search path, or in the current directory.---------",
            "-------Fatal Error(9), press any key to exit.---------------------"},
           9);
     }
-    EndWithFatalMessage({"Error--" + g_config.program_directory + std::string(kStartFontName) +
+    EndWithFatalMessage({"Error--" + g_settings.program_directory + std::string(kStartFontName) +
                              " could not be loaded: " + g_fonts.last_message,
                          "-------Fatal Error(9), press any key to exit.---------------------"},
                         9);
@@ -174,10 +174,10 @@ void LoadStartFont(std::string_view font_name) {
 void EndSession(bool end_program) {
   WriteToolkitConfig();
   // The toolkit's saved screen regions and hit-region sets are released here.
-  if (!g_config.work_directory.empty()) {
-    DeleteFile(g_config.work_directory + "ico.tmp");
-    DeleteMatching(g_config.work_directory, "ovscr00?.bin");
-    DeleteMatching(g_config.work_directory, "*.ovm");
+  if (!g_settings.work_directory.empty()) {
+    DeleteFile(g_settings.work_directory + "ico.tmp");
+    DeleteMatching(g_settings.work_directory, "ovscr00?.bin");
+    DeleteMatching(g_settings.work_directory, "*.ovm");
   }
   if (end_program) ExitProgram(0);
 }
@@ -204,7 +204,7 @@ void StartShell(std::string_view command_tail) {
   ConfigReport report = ReadMainConfig();
   if (report.status != ConfigStatus::kOk) EndWithConfigError(report.status);
   for (int slot = 0; slot < kFontSlotCount; ++slot) {
-    SetFontAssignment(slot, g_config.font_names[slot]);
+    SetFontAssignment(slot, g_settings.font_names[slot]);
   }
   LoadStartFont();
 

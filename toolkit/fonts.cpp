@@ -143,7 +143,7 @@ DosError Fail(DosError error, std::string message) {
 
 void ResetFontState() {
   g_fonts = FontState{};
-  g_fonts.assignments.fill(kStartFontName);
+  g_settings.font_names = DefaultFontNames();
 }
 
 void SetFontDirectory(std::string dos_dir) {
@@ -152,13 +152,14 @@ void SetFontDirectory(std::string dos_dir) {
 
 void SetFontAssignment(int slot, std::string_view name) {
   if (slot < 0 || slot >= kFontSlots) return;
-  g_fonts.assignments[slot] = name.empty() ? std::string(kStartFontName) : std::string(name);
+  g_settings.font_names[slot] = name.empty() ? std::string(kStartFontName) : std::string(name);
 }
 
 const std::string& FontAssignment(int slot) {
   if (slot < 0 || slot >= kFontSlots) slot = kDefaultFontSlot;
-  if (g_fonts.assignments[slot].empty()) g_fonts.assignments[slot] = kStartFontName;
-  return g_fonts.assignments[slot];
+  if (g_settings.font_names[slot].empty())
+    g_settings.font_names[slot] = std::string(kStartFontName);
+  return g_settings.font_names[slot];
 }
 
 void SetCurrentFont(std::string_view name) {
@@ -241,7 +242,7 @@ DosError LoadFont(std::string_view dos_file_name) {
 }
 
 DosError EnsureCurrentFont() {
-  if (g_fonts.current_font.empty()) g_fonts.current_font = kStartFontName;
+  if (g_fonts.current_font.empty()) g_fonts.current_font = std::string(kStartFontName);
   if (!g_fonts.loaded.file_name.empty() && SameName(g_fonts.serving, g_fonts.current_font)) {
     return DosError::kNone;
   }

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/settings.h"
 #include "platform/dos_error.h"
 
 inline constexpr int kFirstGlyphCode = 32;
@@ -28,8 +29,7 @@ inline constexpr int kLastGlyphCode = 126;
 inline constexpr int kGlyphCount = kLastGlyphCode - kFirstGlyphCode + 1;  // 95
 inline constexpr int kFontSlots = 15;
 inline constexpr int kDefaultFontSlot = 8;  // labels, message boxes, window texts
-inline constexpr char kStartFontName[] = "ORVANE.OVF";
-inline constexpr int kMarkWidth = 11;  // codes 149 and 150
+inline constexpr int kMarkWidth = 11;       // codes 149 and 150
 
 // Font assignment slots by kind of object.
 inline constexpr int kButtonFontSlot = 1;
@@ -62,8 +62,7 @@ struct LoadedFont {
 
 struct FontState {
   std::string directory;  // program directory (DOS form); fonts are bare names in it
-  std::array<std::string, kFontSlots> assignments{};  // each defaults to the start font
-  std::string current_font = kStartFontName;          // the font the next text operation uses
+  std::string current_font{kStartFontName};  // the font the next text operation uses
   LoadedFont loaded;
   // The current-font name that the loaded font stands for (the loaded font
   // itself, or the start font after a fallback), so that a missing font is

@@ -110,19 +110,19 @@ void ExpectLayoutState(const LayoutCase& c, const fs::path& temp) {
     EXPECT_EQ(g_config.settings[n], c.settings[n]) << "setting " << n;
   }
   for (int n = 1; n <= kEnvironmentFlagCount; ++n) {
-    EXPECT_EQ(g_config.environment_flags[n], c.flags[n]) << "flag " << n;
+    EXPECT_EQ(g_settings.environment_flags[n], c.flags[n]) << "flag " << n;
   }
   for (int role = 0; role < kColourRoleCount; ++role) {
     int expected = c.colours_from_ini ? (role < 27 ? kColours27[role] : kDefaultColours[role])
                                       : kColours28[role];
-    EXPECT_EQ(g_config.colours[role], expected) << "role " << role;
+    EXPECT_EQ(g_settings.colours[role], expected) << "role " << role;
   }
   EXPECT_EQ(g_config.group_icon, c.group_icon);
   EXPECT_EQ(g_config.default_item_icon,
             c.item_icon.empty() ? std::string(kBuiltInItemIcon) : c.item_icon);
   EXPECT_EQ(g_config.system_password, c.system_password);
-  EXPECT_EQ(g_config.font_names[7], c.font_slot7);
-  EXPECT_EQ(g_config.font_names[6], "ORVANE.OVF");
+  EXPECT_EQ(g_settings.font_names[7], c.font_slot7);
+  EXPECT_EQ(g_settings.font_names[6], "ORVANE.OVF");
 
   if (c.button_count == 5) {
     const QuickButton& first = g_config.buttons[0];
@@ -161,8 +161,8 @@ TEST_P(ConfigLayoutTest, ReadsEveryValueAndWritesItBackAsTheCurrentVersion) {
   ConfigReport report = ReadMainConfig();
   ASSERT_EQ(report.status, ConfigStatus::kOk);
   EXPECT_DOUBLE_EQ(report.version, c.version);
-  EXPECT_EQ(g_config.program_directory, "C:\\prog\\");
-  EXPECT_EQ(g_config.work_directory, "C:\\temp\\");
+  EXPECT_EQ(g_settings.program_directory, "C:\\prog\\");
+  EXPECT_EQ(g_settings.work_directory, "C:\\temp\\");
   ExpectLayoutState(c, temp_);
 
   ASSERT_TRUE(WriteMainConfig().ok());
@@ -270,9 +270,9 @@ TEST_F(Config, HostileSectionLinesNeverBecomeFileNames) {
   // The system password is a whole line, commas and all.
   EXPECT_EQ(g_config.system_password, "$ovpw1$3$00,11");
   // Colours outside 0-15 keep the value the role had.
-  EXPECT_EQ(g_config.colours[3], kDefaultColours[3]);
-  EXPECT_EQ(g_config.colours[4], kDefaultColours[4]);
-  EXPECT_EQ(g_config.colours[5], kColours28[5]);
+  EXPECT_EQ(g_settings.colours[3], kDefaultColours[3]);
+  EXPECT_EQ(g_settings.colours[4], kDefaultColours[4]);
+  EXPECT_EQ(g_settings.colours[5], kColours28[5]);
 
   ASSERT_TRUE(WriteMainConfig().ok());
   std::string written = ReadHostFile(prog_ / "orvane.ini");
@@ -288,8 +288,8 @@ TEST_F(Config, ValuesWithCommasAreQuotedAndReadBackWhole) {
   ASSERT_EQ(ReadMainConfig().status, ConfigStatus::kOk);
   g_config.default_item_icon = "bm 3,4r2";
   g_config.buttons[0] = QuickButton{"a,b", "run x,y", "", "", "c1r2", "p,w"};
-  g_config.font_names[3] = "odd,name.ovf";
-  g_config.saver_program = "c:\\sav,er.exe";
+  g_settings.font_names[3] = "odd,name.ovf";
+  g_settings.saver_program = "c:\\sav,er.exe";
   ASSERT_TRUE(WriteMainConfig().ok());
   std::string written = ReadHostFile(prog_ / "orvane.ini");
   EXPECT_NE(written.find("\r\n\"bm 3,4r2\"\r\n[SETTINGS]\r\n"), std::string::npos);
@@ -304,9 +304,9 @@ TEST_F(Config, ValuesWithCommasAreQuotedAndReadBackWhole) {
   EXPECT_EQ(g_config.buttons[0].command1, "run x,y");
   EXPECT_EQ(g_config.buttons[0].icon, "c1r2");
   EXPECT_EQ(g_config.buttons[0].password, "p,w");
-  EXPECT_EQ(g_config.font_names[3], "odd,name.ovf");
-  EXPECT_EQ(g_config.font_names[4], "ORVANE.OVF");
-  EXPECT_EQ(g_config.saver_program, "c:\\sav,er.exe");
+  EXPECT_EQ(g_settings.font_names[3], "odd,name.ovf");
+  EXPECT_EQ(g_settings.font_names[4], "ORVANE.OVF");
+  EXPECT_EQ(g_settings.saver_program, "c:\\sav,er.exe");
 }
 
 TEST_F(Config, WriteRefusesWithoutTheRootMenuAndKeepsTheOldFile) {
@@ -316,7 +316,7 @@ TEST_F(Config, WriteRefusesWithoutTheRootMenuAndKeepsTheOldFile) {
   std::string graphics_before = ReadHostFile(prog_ / "graphics.ini");
   fs::remove(temp_ / "0.ovm");
   g_config.settings[kStayResident] = 1;
-  g_config.colours[0] = 4;
+  g_settings.colours[0] = 4;
   ConfigWriteResult result = WriteMainConfig();
   EXPECT_FALSE(result.ok());
   EXPECT_EQ(result.file, "C:\\temp\\0.ovm");
@@ -332,7 +332,7 @@ TEST_F(Config, WritesTheFilesThatWereReadWhateverDirectoryIsCurrent) {
   WriteHostFile(root_ / "elsewhere" / "graphics.ini", "stray");
   ASSERT_EQ(ChangeDirectory("C:\\elsewhere"), DosError::kNone);
   g_config.settings[kStayResident] = 1;
-  g_config.colours[0] = 4;
+  g_settings.colours[0] = 4;
   ASSERT_TRUE(WriteMainConfig().ok());
   EXPECT_EQ(ReadHostFile(root_ / "elsewhere" / "orvane.ini"), "stray");
   EXPECT_EQ(ReadHostFile(root_ / "elsewhere" / "graphics.ini"), "stray");
@@ -400,17 +400,17 @@ TEST_F(Config, ToolkitConfigWithoutFontsSectionUsesTheStartFont) {
   for (const char* line : {"[SCREENSAVER]", "c:\\saver.exe", " 12 ", " 3 "})
     lines.push_back(line);
   WriteHostFile(prog_ / "graphics.ini", CrLf(lines));
-  g_config.font_names[2] = "OTHER.OVF";
-  g_config.environment_flags = {0, 1, 0, 1, 0};
+  g_settings.font_names[2] = "OTHER.OVF";
+  g_settings.environment_flags = {0, 1, 0, 1, 0};
   ASSERT_EQ(ReadToolkitConfig().status, ConfigStatus::kOk);
-  for (const std::string& name : g_config.font_names)
+  for (const std::string& name : g_settings.font_names)
     EXPECT_EQ(name, "ORVANE.OVF");
-  EXPECT_EQ(g_config.colours[27], 2);
-  EXPECT_EQ(g_config.saver_program, "c:\\saver.exe");
-  EXPECT_EQ(g_config.saver_delay_s, 12);
-  EXPECT_EQ(g_config.saver_flags, 3);
-  EXPECT_EQ(g_config.environment_flags, (Flags{0, 1, 0, 1, 0}));
-  EXPECT_EQ(g_config.program_directory, "C:\\prog\\");
+  EXPECT_EQ(g_settings.colours[27], 2);
+  EXPECT_EQ(g_settings.saver_program, "c:\\saver.exe");
+  EXPECT_EQ(g_settings.saver_delay_s, 12);
+  EXPECT_EQ(g_settings.saver_flags, 3);
+  EXPECT_EQ(g_settings.environment_flags, (Flags{0, 1, 0, 1, 0}));
+  EXPECT_EQ(g_settings.program_directory, "C:\\prog\\");
 }
 
 TEST_F(Config, WorkDirectoryFallsBackToTheCurrentDirectory) {
@@ -435,7 +435,7 @@ TEST_F(Config, WorkDirectoryFallsBackToTheCurrentDirectory) {
     }
     ResetShellConfig();
     EXPECT_TRUE(SettleWorkDirectory());
-    EXPECT_EQ(g_config.work_directory, c.expected);
+    EXPECT_EQ(g_settings.work_directory, c.expected);
     EXPECT_FALSE(fs::exists(prog_ / "test.tmp"));
     EXPECT_FALSE(fs::exists(temp_ / "test.tmp"));
   }

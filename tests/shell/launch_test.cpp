@@ -14,7 +14,7 @@ class ResumeFile : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    g_config.program_directory = "C:\\prog\\";
+    g_settings.program_directory = "C:\\prog\\";
   }
 
   // A resume file naming C:\temp\ with the given mode and settings 1..count
@@ -93,12 +93,12 @@ TEST_F(ResumeFile, ARestartUsesTheMenusLeftInTheResumedWorkDirectory) {
 
   ASSERT_EQ(ReadMainConfig().status, ConfigStatus::kOk);
   EXPECT_EQ(g_config.resume_mode, 1);
-  EXPECT_EQ(g_config.work_directory, "C:\\oldrun\\");
+  EXPECT_EQ(g_settings.work_directory, "C:\\oldrun\\");
   EXPECT_EQ(ReadHostFile(root_ / "oldrun" / "0.ovm"), "Kept,k.exe,,,,,,,, 1 ,\r\n");
   EXPECT_FALSE(fs::exists(temp_ / "0.ovm"));
   // The settings come from "orvane.ini" after all.
   EXPECT_EQ(g_config.settings[kConfirmDelete], 1);
-  EXPECT_EQ(g_config.colours[10], 3);
+  EXPECT_EQ(g_settings.colours[10], 3);
 }
 
 TEST_F(ResumeFile, AStaleResumeFileGivesAFreshStartFromTheConfiguration) {
@@ -109,7 +109,7 @@ TEST_F(ResumeFile, AStaleResumeFileGivesAFreshStartFromTheConfiguration) {
   WriteHostFile(prog_ / "Page2Dsk.rsm", CrLf(lines));
   ASSERT_EQ(ReadMainConfig().status, ConfigStatus::kOk);
   EXPECT_EQ(g_config.resume_mode, 0);
-  EXPECT_EQ(g_config.work_directory, "C:\\temp\\");
+  EXPECT_EQ(g_settings.work_directory, "C:\\temp\\");
   EXPECT_TRUE(fs::exists(temp_ / "0.ovm"));
 }
 

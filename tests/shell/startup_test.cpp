@@ -51,7 +51,7 @@ TEST_F(Startup, BannerDrawsTheDrawingFileFromItsCorner) {
 }
 
 TEST_F(Startup, StartFontIsLoadedFromTheProgramDirectoryFallingBackToTheStartFont) {
-  g_config.program_directory = "C:\\prog\\";
+  g_settings.program_directory = "C:\\prog\\";
   WriteHostFile(prog_ / "ORVANE.OVF", TestFont());
   WriteHostFile(prog_ / "BROKEN.OVF", "OrvaneFont\r\n");
   for (const char* chosen : {"", "orvane.ovf", "MISSING.OVF", "BROKEN.OVF", "..\\ORVANE.OVF"}) {
@@ -71,7 +71,7 @@ TEST_F(Startup, EndSessionRemovesTheRunsTemporariesOnly) {
   }
   for (const char* name : {"ovscr010.bin", "keep.txt", "icoXtmp"})
     WriteHostFile(temp_ / name, "x");
-  g_config.colours[0] = 6;
+  g_settings.colours[0] = 6;
   EndSession(false);
   std::set<std::string> left;
   for (const fs::directory_entry& entry : fs::directory_iterator(temp_)) {
