@@ -308,7 +308,14 @@ bool SetTimeText(const std::string& time) {
 void PauseSeconds(double seconds) {
   if (!(seconds > 0)) return;
   if (ScriptActive()) {
-    AdvanceVirtualClock(std::llround(seconds * 1e6));
+    // Time passes in small steps, each a poll, so that the script goes on
+    // (a snapshot or a wait) while the program pauses.
+    int64_t left_us = std::llround(seconds * 1e6);
+    while (left_us > 0) {
+      int64_t step_us = std::min<int64_t>(left_us, kWaitStepUs);
+      AdvanceVirtualClock(step_us);
+      left_us -= step_us;
+    }
     return;
   }
   PumpDisplayFor(seconds);

@@ -288,6 +288,13 @@ DosError ChangeHostDirectory(std::string_view host_path) {
   return DosError::kNone;
 }
 
+std::string AbsoluteHostPath(std::string_view host_path) {
+  if (host_path.empty() || host_path.front() == '/') return std::string(host_path);
+  char buffer[4096];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return std::string(host_path);
+  return std::string(buffer) + "/" + std::string(host_path);
+}
+
 bool HostFileIsExecutable(std::string_view host_path) {
   std::string path(host_path);
   struct stat st;

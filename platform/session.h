@@ -71,6 +71,8 @@ void SetHostEnvironment(std::string_view name, std::string_view value);
 void UnsetHostEnvironment(std::string_view name);
 std::string HostEnvironment(std::string_view name);  // empty when unset
 DosError ChangeHostDirectory(std::string_view host_path);
+// A host path made absolute against the current directory (as it is when absolute).
+std::string AbsoluteHostPath(std::string_view host_path);
 bool HostFileIsExecutable(std::string_view host_path);
 
 // Starts a program with an argument list (no shell) in host_dir (the current

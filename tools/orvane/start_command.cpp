@@ -128,6 +128,11 @@ RunStep RunShellOnce(const StartSetup& setup, const std::vector<std::string>& sh
 }
 
 int RunStartCommand(int argc, char** argv) {
+  // The input script is named relative to where the user started us; we are
+  // about to move into the program directory.
+  std::string script = HostEnvironment("ORVANE_INPUT");
+  if (!script.empty()) SetHostEnvironment("ORVANE_INPUT", AbsoluteHostPath(script));
+
   StartSetup setup = LocateSession();
   if (!PrepareProgramDirectory(setup)) return kStartFailedExit;
 
