@@ -310,11 +310,9 @@ void PauseSeconds(double seconds) {
   if (ScriptActive()) {
     // Time passes in small steps, each a poll, so that the script goes on
     // (a snapshot or a wait) while the program pauses.
-    int64_t left_us = std::llround(seconds * 1e6);
-    while (left_us > 0) {
-      int64_t step_us = std::min<int64_t>(left_us, kWaitStepUs);
-      AdvanceVirtualClock(step_us);
-      left_us -= step_us;
+    const int64_t end_us = Display().virtual_clock_us + std::llround(seconds * 1e6);
+    while (Display().virtual_clock_us < end_us) {
+      AdvanceVirtualClock(std::min<int64_t>(end_us - Display().virtual_clock_us, kWaitStepUs));
     }
     return;
   }

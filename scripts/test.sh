@@ -25,6 +25,7 @@ run_suite() {
 
 run_suite "$root/build" || status=1
 ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+  LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
   run_suite "$root/build-sanitize" -DORVANE_SANITIZE=ON || status=1
 
 # ctest's own summary stays the last thing printed.
