@@ -43,6 +43,31 @@ StartSetup LocateSession() {
   return setup;
 }
 
+// The shipped Start menu names the user's home directory as "@HOME@"; a
+// first start writes the home directory's DOS path in its place.
+void PersonaliseConfiguration(const std::string& host_config_file) {
+  LoadDriveMap();
+  Result<std::string> dos_config = DosPathOfHost(host_config_file);
+  if (!dos_config.ok()) return;
+  Result<std::string> text = ReadWholeFile(dos_config.value);
+  if (!text.ok()) return;
+  std::string home = "C:";
+  Result<std::string> dos_home = DosPathOfHost(HostEnvironment("HOME"));
+  if (dos_home.ok() && dos_home.value.find(',') == std::string::npos) {
+    home = dos_home.value;
+    while (!home.empty() && home.back() == '\\')
+      home.pop_back();
+  }
+  std::string& content = text.value;
+  const std::string token = "@HOME@";
+  for (size_t at = content.find(token); at != std::string::npos; at = content.find(token, at)) {
+    content.replace(at, token.size(), home);
+    at += home.size();
+  }
+  if (WriteFileAtomic(dos_config.value, content) != DosError::kNone)
+    Complain("Orvane: could not write the home folder into " + host_config_file + ".");
+}
+
 bool PrepareProgramDirectory(const StartSetup& setup) {
   if (setup.program_dir.empty()) {
     Complain("Orvane: no home directory is known, so there is no program directory.");
@@ -54,7 +79,10 @@ bool PrepareProgramDirectory(const StartSetup& setup) {
              std::to_string(ErrorNumber(error)) + ").");
     return false;
   }
+  const std::string config_file = setup.program_dir + "/orvane.ini";
+  const bool fresh_config = !SnapshotFile(config_file).exists;
   CopyReport report = CopyMissingFiles(setup.install_data, setup.program_dir);
+  if (fresh_config && SnapshotFile(config_file).exists) PersonaliseConfiguration(config_file);
   if (report.error != DosError::kNone) {
     // The shell reports what it then misses (the configuration, the font).
     Complain("Orvane: could not copy " + report.failed_name + " from " + setup.install_data +
