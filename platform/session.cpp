@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -28,31 +29,10 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
   return path;
 }
 
+// A missing name anywhere on the way counts as a missing path here: these
+// are directories and lock files, not the user's files.
 DosError ErrorOf(int errno_value) {
-  switch (errno_value) {
-    case ENOENT:
-    case ENOTDIR:
-      return DosError::kPathNotFound;
-    case EEXIST:
-      return DosError::kFileExists;
-    case ENOSPC:
-    case EDQUOT:
-      return DosError::kDiskFull;
-    case EIO:
-      return DosError::kDeviceIo;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return DosError::kPermissionDenied;
-    case EMFILE:
-    case ENFILE:
-      return DosError::kTooManyFiles;
-    case EINVAL:
-    case ENAMETOOLONG:
-      return DosError::kBadFileName;
-    default:
-      return DosError::kInternal;
-  }
+  return ErrorFromErrno(errno_value, true);
 }
 
 bool WriteAll(int fd, const char* data, size_t length) {
