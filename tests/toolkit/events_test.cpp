@@ -38,7 +38,7 @@ struct Recorder {
   std::vector<std::pair<int, int>> steps;  // (scroll region, direction)
   std::vector<int> saved_overlay_marks;
   int focus_after_tab = -1;
-  bool selection = false;
+  bool selection = false;  // also the answer of the scroll-bar and menu hooks
 };
 Recorder g_rec;
 
@@ -587,6 +587,75 @@ TEST_F(Events, HeldArrowButtonStepsItsScrollBarAtEveryPoll) {
   EXPECT_EQ(g_rec.steps.front(), std::make_pair(10, -1));
   EXPECT_EQ(g_rec.steps.back(), std::make_pair(10, 1));
   EXPECT_EQ(events.size(), g_rec.steps.size());
+}
+
+struct PressLook {
+  int region;
+  bool pressed;
+  bool operator==(const PressLook&) const = default;
+};
+std::vector<PressLook> g_looks;
+void RecordLook(int region, int, bool pressed) {
+  g_looks.push_back({region, pressed});
+}
+
+TEST_F(Events, ButtonsLookPressedWhileHeldAndAfterAShortcut) {
+  g_looks.clear();
+  g_event_hooks.draw_pressed = &RecordLook;
+  g_overlay.regions[1] = MakeRegion(100, 100, 200, 120, kind::kButton, 5, 1);
+  g_overlay.regions[1].key = {'\r', ' '};
+  // Pressed, raised when the pointer leaves, pressed again when it comes back,
+  // raised by the release; then the same for Enter.
+  Script("move 150 110\ndown\nmove 300 300\nmove 150 110\nup\nkey Enter\n");
+  EXPECT_EQ(Codes(Run()), (std::vector<int>{5, 5}));
+  EXPECT_EQ(g_looks, (std::vector<PressLook>{
+                         {1, true}, {1, false}, {1, true}, {1, false}, {1, true}, {1, false}}));
+}
+
+TEST_F(Events, ScrollBarAndMenuTitleResults) {
+  struct Case {
+    int kind_number;
+    bool answer;  // the module's answer: position moved / item chosen
+    std::vector<int> codes;
+  };
+  for (const Case& c : {Case{kind::kScrollBar, true, {5}}, Case{kind::kScrollBar, false, {}},
+                        Case{kind::kMenuTitle, true, {5}}, Case{kind::kMenuTitle, false, {}}}) {
+    SCOPED_TRACE(c.kind_number * 10 + c.answer);
+    ClearOverlay();
+    ResetEventState();
+    g_rec.selection = c.answer;
+    g_event_hooks.scroll_bar_press = [](int) { return g_rec.selection; };
+    g_event_hooks.open_pulldown = [](int) { return g_rec.selection; };
+    g_overlay.regions[0] = MakeRegion(100, 100, 200, 120, c.kind_number, 5, 1);
+    Script("click 150 110\n");
+    std::vector<int> codes = Codes(Run());
+    if (c.kind_number == kind::kScrollBar && !codes.empty()) codes.resize(1);  // once per poll held
+    EXPECT_EQ(codes, c.codes);
+  }
+}
+
+TEST_F(Events, WindowBackgroundMarkedForRedrawRedrawsTheWholeWindow) {
+  SetRegionDrawer(kind::kButton, &RecordDraw);
+  g_overlay.regions[1] = MakeRegion(100, 100, 200, 120, kind::kButton, 5, 1);
+  g_overlay.regions[9] = MakeRegion(50, 50, 300, 300, kind::kWindowBackground, 0, 0);
+  g_overlay.regions[9].redraw = 1;
+  Script("move 400 400\n");
+  // Mode 3 draws, and never handles a press.
+  EXPECT_EQ(PollEvent(3), 0);
+  EXPECT_EQ(g_rec.drawn, (std::vector<int>{1}));  // drawn although not marked itself
+  EXPECT_EQ(g_overlay.regions[9].redraw, -1);
+  EXPECT_EQ(ReadPixel(150, 200), RoleColour(role::kWindowBgrd));
+  g_rec.drawn.clear();
+  EXPECT_EQ(PollEvent(3), 0);
+  EXPECT_TRUE(g_rec.drawn.empty());
+}
+
+TEST_F(Events, DrawingOnlyPollsIgnorePressesAndKeys) {
+  g_overlay.regions[0] = MakeRegion(100, 100, 200, 150, kind::kPlain, 9, 0);
+  g_overlay.regions[0].key = {'A', ' '};
+  Script("move 150 120\ndown\nkey a\nwait 0.2\n");
+  for (int i = 0; i < 200; ++i)
+    EXPECT_EQ(PollEvent(3), 0);
 }
 
 TEST_F(Events, NegativeModeMarksAKindAndItsImitationsAndShowsTheBusyPointer) {
