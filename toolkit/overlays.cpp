@@ -178,29 +178,43 @@ bool Short(LineSource& in, int16_t& field, const char* what) {
   return true;
 }
 
-// Values of a region that name an entry of another table.
-bool CheckRegion(LineSource& in, const HitRegion& r, int number) {
-  auto fail = [&](const std::string& why) {
-    return in.Fail("region " + std::to_string(number) + ": " + why);
+// Values of a region that name an entry of another table. The message
+// names the line of the field at fault; first_line is the region's x1 line.
+bool CheckRegion(LineSource& in, const HitRegion& r, int number, int first_line) {
+  constexpr int kValueLine = 8, kStateLine = 9, kLabelLine = 11;
+  auto fail = [&](int field_line, const std::string& why) {
+    int next = in.line;
+    in.line = first_line + field_line;
+    in.Fail("region " + std::to_string(number) + ": " + why);
+    in.line = next;
+    return false;
   };
   switch (r.kind) {
     case kind::kListBox:
-      if (r.value < 0 || r.value >= kListCount) return fail("list number outside 0 to 3");
+      if (r.value < 0 || r.value >= kListCount) {
+        return fail(kValueLine, "list number outside 0 to 3");
+      }
       break;
     case kind::kDropDown:
-      if (r.value < 0 || r.value >= kDropDownCount) return fail("drop-down number outside 0 to 5");
+      if (r.value < 0 || r.value >= kDropDownCount) {
+        return fail(kValueLine, "drop-down number outside 0 to 5");
+      }
       break;
     case kind::kArrowButton:
-      if (r.value < 0 || r.value > kLastRegion) return fail("scroll-bar region outside 0 to 50");
+      if (r.value < 0 || r.value > kLastRegion) {
+        return fail(kValueLine, "scroll-bar region outside 0 to 50");
+      }
       break;
     case kind::kScrollBar:
       if (!r.label.empty()) {
         long named = NumberFromText(r.label);
-        if (named < 0 || named > kLastRegion) return fail("scrolled region outside 0 to 50");
+        if (named < 0 || named > kLastRegion) {
+          return fail(kLabelLine, "scrolled region outside 0 to 50");
+        }
       }
       break;
     case kind::kDecoration:
-      if (r.state < 0 || r.state > 15) return fail("colour outside 0 to 15");
+      if (r.state < 0 || r.state > 15) return fail(kStateLine, "colour outside 0 to 15");
       break;
     default:
       break;
@@ -210,6 +224,7 @@ bool CheckRegion(LineSource& in, const HitRegion& r, int number) {
 
 bool ReadRegions(LineSource& in, Overlay& overlay) {
   for (int i = 0; i < kRegionCount; ++i) {
+    int first_line = in.line;
     HitRegion r;
     static constexpr const char* kNames[] = {"x1",     "y1",   "x2",    "y2",    "button", "code",
                                              "action", "kind", "value", "state", "redraw"};
@@ -222,7 +237,7 @@ bool ReadRegions(LineSource& in, Overlay& overlay) {
     if (!in.Next(r.label) || !in.Next(key)) return false;
     key.resize(2, ' ');
     r.key = {KeyCharFromFile(key[0]), KeyCharFromFile(key[1])};
-    if (!CheckRegion(in, r, i)) return false;
+    if (!CheckRegion(in, r, i, first_line)) return false;
     overlay.regions[size_t(i)] = std::move(r);
   }
   return true;
