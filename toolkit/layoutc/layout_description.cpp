@@ -250,7 +250,11 @@ bool NamedValue(Compiler& c, const Setting& s, const std::string_view* names, si
       return true;
     }
   }
-  return WholeNumber(c, s.atoms[0], low, high, value, s.name);
+  const Atom& atom = s.atoms[0];
+  bool numeric = !atom.quoted && !atom.text.empty() &&
+                 atom.text.find_first_not_of("+-0123456789") == std::string::npos;
+  if (!numeric) return c.Fail("unknown " + s.name + " \"" + atom.text + "\"");
+  return WholeNumber(c, atom, low, high, value, s.name);
 }
 
 bool ButtonValue(Compiler& c, const Setting& s, long& value) {
