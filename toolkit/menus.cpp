@@ -643,6 +643,7 @@ int PopupMenuAt(std::string_view title, int x, int y) {
   HidePointerForDrawing();
   PutBackScreenArea(area);
   PutBackOverlay(overlay);
+  g_events.last_key.clear();  // the menu's keys are not left for the window beneath
   return chosen;
 }
 
@@ -674,6 +675,7 @@ int PullDownMenu(int region, int mode, int menu) {
   g_menus.chosen_menu = end.no_menu ? -1 : menu;
   g_menus.chosen_item = end.no_menu ? 0 : end.item;
   PutBackOverlay(overlay);
+  g_events.last_key.clear();  // the menu's keys are not left for the window beneath
   return g_menus.chosen_item >= 1 && g_menus.chosen_menu != -1 ? 1 : 0;
 }
 

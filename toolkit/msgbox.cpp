@@ -354,6 +354,7 @@ int MessageBox(std::string_view text, int kind) {
   HidePointerForDrawing();
   PutBackOverlay(overlay);
   PutBackScreenArea(area);
+  g_events.last_key.clear();  // the answering key is not left for the window beneath
   g_msgbox.open = false;
   return result;
 }
