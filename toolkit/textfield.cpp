@@ -467,6 +467,9 @@ void EditTextField(int command, int extended) {
     return;
   }
   if (command < 0 || focused < 0 || !TakesKeys(Field(focused))) return;
+  // A key for a field that was named the focused one but never given the
+  // focus (its caret belongs to another field) gives it the focus first.
+  if (s.previous_field != focused) Focus(focused);
   if (extended == 0 && command == field_command::kTab) {
     Tab(focused);
     return;

@@ -611,6 +611,17 @@ TEST_F(TextFieldTest, CaretOutsideTheTextIsBroughtBack) {
   EXPECT_EQ(g_text_fields.caret, 2);
 }
 
+TEST_F(TextFieldTest, KeyForAFieldNeverGivenTheFocusFocusesItFirst) {
+  MakeField(1, "other");
+  MakeField(2, "abc");
+  FocusOn(1, 1);
+  g_overlay.focused_field = 2;  // a window named field 2 without giving it the focus
+  EditTextField('x', 0);
+  EXPECT_EQ(Region(2).label, "abcx");
+  EXPECT_EQ(Region(1).label, "other");
+  EXPECT_EQ(g_text_fields.previous_field, 2);
+}
+
 TEST_F(TextFieldTest, FocusedFieldRedrawnByThePollKeepsItsCaret) {
   MakeField(1, "abc");
   g_overlay.focused_field = 1;
