@@ -2,12 +2,22 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
+#include "common/password.h"
 #include "common/text_file.h"
+#include "platform/batch.h"
 #include "platform/dos.h"
+#include "platform/screen.h"
 #include "shell/config.h"
+#include "shell/startmenu.h"
+#include "toolkit/events.h"
 #include "toolkit/frames.h"
+#include "toolkit/msgbox.h"
 #include "toolkit/overlays.h"
+#include "toolkit/password.h"
+#include "toolkit/regions.h"
+#include "toolkit/textfield.h"
 
 LaunchState g_launch;
 
@@ -88,9 +98,9 @@ DosError WriteRestartBatch(const RestartBatch& batch, std::string_view dos_direc
     text += line + "\r\n";
   }
   if (error == DosError::kNone)
-    error = CreatePrivateFile(directory + std::string(kRestartBatchName), text);
+    error = CreatePrivateFile(directory + std::string(kLaunchBatchName), text);
   if (error != DosError::kNone && message != nullptr)
-    *message = "Cannot write " + std::string(kRestartBatchName) + " in " + directory;
+    *message = "Cannot write " + std::string(kLaunchBatchName) + " in " + directory;
   return error;
 }
 
@@ -171,6 +181,254 @@ bool RestoreScreenBands(std::string_view dos_directory) {
     DeleteFile(file);
   }
   return restored;
+}
+
+// ---- Launching ---------------------------------------------------------------
+
+namespace {
+
+bool DefaultConfirm(const std::string& question) {
+  return MessageBox(question, kQuestionBox) == 1;
+}
+
+bool DefaultAskPassword(const std::string& stored, const std::string& prompt) {
+  std::string expected = stored;
+  return AskPassword(expected, prompt) == 1;
+}
+
+void DefaultReport(const std::string& message) {
+  MessageBox(message, kMessageKind);
+}
+
+void DefaultRunBatch(const std::string& dos_name) {
+  RunBatchFile(dos_name);
+}
+
+struct PasswordUse {
+  bool item_plain = false;    // the item's password matched a plain stored value
+  bool system_plain = false;  // the system password did
+};
+
+bool IsPlainPassword(const std::string& stored) {
+  return !stored.empty() && !IsProtectedPassword(stored);
+}
+
+int Launch(const MenuItem& item, PasswordUse& use) {
+  const int item_kind = static_cast<int>(item.kind);
+  const bool shortcut = item_kind == menu_kind::kFileManShortcut;
+  const bool own_program = item_kind == menu_kind::kOrvaneProgram;
+  const auto setting = [](int n) { return g_config.settings[static_cast<size_t>(n)]; };
+
+  if (setting(kConfirmLaunch) == 1 && !shortcut) {
+    if (!g_launch_hooks.confirm("Load selected application '" + item.title + "'?")) return 0;
+  }
+
+  if (setting(kPasswordProtection) == 1 && setting(kProtectPrograms) == 1) {
+    if (!item.password.empty()) {
+      if (!g_launch_hooks.ask_password(item.password, std::string(kItemPasswordPrompt))) return 0;
+      use.item_plain = IsPlainPassword(item.password);
+    } else if (shortcut) {
+      if (!g_launch_hooks.ask_password(g_config.system_password, "")) return 0;
+      use.system_plain = IsPlainPassword(g_config.system_password);
+    }
+  }
+
+  std::array<std::string, 3> commands = item.commands;
+  const int count = LastParameterPrompt(item.prompts);
+  if (count > 0) {
+    std::array<std::string, kParameterCount> fields{};
+    if (!g_launch_hooks.ask_parameters(item.prompts, count, fields)) return 0;
+    for (std::string& command : commands)
+      command = SubstituteParameters(command, fields, count);
+  }
+
+  const std::string current = CurrentDirectory();
+
+  if (shortcut) {
+    g_launch.file_manager_start = commands[0];
+    return kLaunchCarriedOut;
+  }
+
+  RestartBatch batch;
+  batch.commands = commands;
+  batch.note = own_program;
+  if (own_program) batch.note_directory = FindNoteDirectory(current);
+  batch.current_directory = current;
+  const bool stay = setting(kStayResident) == 1 || own_program;
+  batch.shell_ends = !stay;
+
+  // The start command looks for a hand-over's batch file in the program
+  // directory; one the shell runs itself stays where the shell is.
+  const std::string batch_directory =
+      stay || g_settings.program_directory.empty() ? current : g_settings.program_directory;
+  std::string message;
+  if (WriteRestartBatch(batch, batch_directory, &message) != DosError::kNone) {
+    g_launch_hooks.report(message);
+    return 0;
+  }
+  const std::string batch_file = WithBackslash(batch_directory) + std::string(kLaunchBatchName);
+
+  if (!stay) {
+    g_launch.batch_file = batch_file;
+    g_launch.launch_pending = true;
+    return kLaunchCarriedOut;
+  }
+
+  const std::string screen_directory =
+      batch.note_directory.empty() ? g_settings.work_directory : batch.note_directory;
+  PollEvent(2);
+  const bool saved = SaveScreenBands(screen_directory);
+  if (!own_program) SetTextMode();
+  g_launch_hooks.run_batch(batch_file);
+  if (FileExists(batch_file)) DeleteFile(batch_file);
+  if (current.size() >= 2) ChangeDrive(current[0]);
+  ChangeDirectory(current);
+  if (!InGraphicsMode()) SetGraphicsMode();
+  // Bands that could not be kept leave the screen to be drawn anew.
+  if (!saved || !RestoreScreenBands(screen_directory)) g_events.redraw_all = true;
+  return kLaunchCarriedOut;
+}
+
+HitRegion MakeRegion(int x1, int y1, int x2, int y2, int region_kind) {
+  HitRegion r;
+  r.x1 = static_cast<int16_t>(x1);
+  r.y1 = static_cast<int16_t>(y1);
+  r.x2 = static_cast<int16_t>(x2);
+  r.y2 = static_cast<int16_t>(y2);
+  r.kind = static_cast<int16_t>(region_kind);
+  r.redraw = 1;
+  return r;
+}
+
+HitRegion MakeButton(int x1, int y1, int x2, int y2, int code, std::array<char, 2> key,
+                     std::string label) {
+  HitRegion r = MakeRegion(x1, y1, x2, y2, kind::kButton);
+  r.code = static_cast<int16_t>(code);
+  r.action = 1;
+  r.button = 1;
+  r.key = key;
+  r.label = std::move(label);
+  return r;
+}
+
+// Fills the current overlay with the dialog for prompts 1..count.
+void SetUpParameterDialog(const std::array<std::string, kParameterCount>& prompts, int count,
+                          const std::array<std::string, kParameterCount>& fields) {
+  using namespace parameter_dialog;
+  ClearOverlay();
+  std::array<HitRegion, kRegionCount>& regions = g_overlay.regions;
+  const int bottom = kRowStep * count;
+  regions[kTitleRegion] = MakeRegion(kLeft, kTop, kRight, kTitleBottom, kind::kTitleBar);
+  regions[kTitleRegion].label = "E n t e r   P a r a m e t e r s";
+  regions[kShadowRegion] = MakeRegion(155, 173, 493, bottom + 227, kind::kShadow);
+  regions[kBodyRegion] =
+      MakeRegion(kLeft, kTitleBottom, kRight, bottom + 223, kind::kWindowBackground);
+  for (int n = 1; n <= count; ++n) {
+    const size_t i = static_cast<size_t>(n - 1);
+    HitRegion& label = regions[static_cast<size_t>(kFirstLabel + n - 1)];
+    label = MakeRegion(158, kRowStep * n + 165, 481, kRowStep * n + 165, kind::kLabel);
+    label.label = prompts[i];
+    HitRegion& field = regions[static_cast<size_t>(kFirstField + n - 1)];
+    field = MakeRegion(158, kRowStep * n + 168, 481, kRowStep * n + 186, kind::kTextField);
+    field.label = fields[i];
+    field.value = 1;
+    // Alt+n (scan codes 120-123) presses the field and so gives it the focus.
+    field.key = {'\0', static_cast<char>(119 + n)};
+  }
+  regions[kOkRegion] = MakeButton(160, bottom + 190, 260, bottom + 218, kOkCode, {'\r', ' '}, "OK");
+  regions[kHelpRegion] =
+      MakeButton(270, bottom + 190, 370, bottom + 218, kHelpCode, {'\0', ';'}, "Help");
+  regions[kCancelRegion] =
+      MakeButton(380, bottom + 190, 480, bottom + 218, kCancelCode, {'\x1b', ' '}, "Cancel");
+  g_overlay.focused_field = kFirstField;
+  g_overlay.caret_offset = 0;
+}
+
+}  // namespace
+
+LaunchHooks g_launch_hooks;
+
+void ResetLaunchHooks() {
+  g_launch_hooks = LaunchHooks{};
+  g_launch_hooks.confirm = &DefaultConfirm;
+  g_launch_hooks.ask_password = &DefaultAskPassword;
+  g_launch_hooks.ask_parameters = &ParameterDialog;
+  g_launch_hooks.report = &DefaultReport;
+  g_launch_hooks.run_batch = &DefaultRunBatch;
+  g_launch_hooks.help = nullptr;
+}
+
+namespace {
+// The hooks start as their defaults.
+const bool g_launch_hooks_set = (ResetLaunchHooks(), true);
+}  // namespace
+
+bool ParameterDialog(const std::array<std::string, kParameterCount>& prompts, int count,
+                     std::array<std::string, kParameterCount>& fields) {
+  using namespace parameter_dialog;
+  if (count < 1) return true;
+  if (count > kParameterCount) count = kParameterCount;
+  KeptOverlay overlay_beneath = KeepOverlay("execute");
+  KeptScreenArea screen_beneath =
+      KeepScreenArea("execute.tmp", kLeft, kTop, kSavedRight, kSavedBottom);
+  SetUpParameterDialog(prompts, count, fields);
+  PollEvent(3);
+  EditTextField(field_command::kFocus, 0);
+
+  bool accepted = false;
+  for (;;) {
+    const int code = PollEvent(0);
+    if (code == kOkCode) {
+      accepted = true;
+      break;
+    }
+    if (code == kCancelCode) break;
+    if (code == kHelpCode && g_launch_hooks.help != nullptr)
+      g_launch_hooks.help(std::string(kParameterHelpTopic), kHelpX, kHelpY);
+  }
+  if (accepted) {
+    for (int n = 1; n <= count; ++n)
+      fields[static_cast<size_t>(n - 1)] =
+          g_overlay.regions[static_cast<size_t>(kFirstField + n - 1)].label;
+  }
+  // The hit-region set goes back in both cases: the window beneath carries on
+  // with its own table.
+  PutBackOverlay(overlay_beneath);
+  PutBackScreenArea(screen_beneath);
+  return accepted;
+}
+
+int LaunchEntry(const MenuItem& item) {
+  PasswordUse use;
+  int result = Launch(item, use);
+  if (use.system_plain) {
+    g_config.system_password = ProtectPassword(g_config.system_password);
+    g_config.config_changed = true;
+  }
+  return result;
+}
+
+int LaunchItem(int p) {
+  if (p < 0 || p >= kMenuSlotCount) return 0;
+  const MenuItem item = g_start_menu.items[static_cast<size_t>(p)];
+  if (item.title.empty()) return 0;
+  PasswordUse use;
+  int result = Launch(item, use);
+  if (use.system_plain) {
+    g_config.system_password = ProtectPassword(g_config.system_password);
+    g_config.config_changed = true;
+  }
+  if (use.item_plain && !g_start_menu.name.empty()) {
+    MenuItem& slot = g_start_menu.items[static_cast<size_t>(p)];
+    const std::string plain = slot.password;
+    slot.password = ProtectPassword(plain);
+    if (WriteMenuFile(g_start_menu.name) == DosError::kNone) {
+      g_config.config_changed = true;
+    } else {
+      slot.password = plain;  // the file keeps its value; so does the table
+    }
+  }
+  return result;
 }
 
 // ---- The hand-over -----------------------------------------------------------

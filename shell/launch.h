@@ -40,16 +40,26 @@
 struct MenuItem;
 
 inline constexpr int kLaunchCarriedOut = 32;  // LaunchItem's outcome when the entry was taken
-inline constexpr std::string_view kRestartBatchName = "ovheltmp.bat";
+inline constexpr std::string_view kLaunchBatchName = "ovheltmp.bat";
 inline constexpr std::string_view kResumeFileName = "Page2Dsk.rsm";
 inline constexpr std::string_view kNoteFileName = "orvane.tmp";
 inline constexpr int kParameterCount = 4;
 inline constexpr int kScreenBandCount = 5;
 
-// Item kinds of a Start-menu entry.
-inline constexpr int kLaunchKindDosProgram = 1;
-inline constexpr int kLaunchKindOrvaneProgram = 2;
-inline constexpr int kLaunchKindFileManShortcut = 3;
+inline constexpr std::string_view kItemPasswordPrompt = "Enter application's password.";
+inline constexpr std::string_view kParameterHelpTopic = "Enter Parameters";
+
+// The parameter dialog ("execute").
+namespace parameter_dialog {
+inline constexpr int kLeft = 150, kTop = 168, kRight = 489, kTitleBottom = 186;
+inline constexpr int kSavedRight = 495, kSavedBottom = 366;  // the screen area kept beneath
+inline constexpr int kRowStep = 34;
+inline constexpr int kOkCode = 13, kHelpCode = 59, kCancelCode = 27;
+inline constexpr int kHelpX = 220, kHelpY = 208;
+// Regions: 0 title bar, fields 1-4, labels 5-8, buttons 9-11, shadow 49, body 50.
+inline constexpr int kTitleRegion = 0, kFirstField = 1, kFirstLabel = 5, kOkRegion = 9,
+                     kHelpRegion = 10, kCancelRegion = 11, kShadowRegion = 49, kBodyRegion = 50;
+}  // namespace parameter_dialog
 
 // Shared with the desktop and the File Manager.
 struct LaunchState {
@@ -128,6 +138,8 @@ struct LaunchHooks {
   // Runs the batch file while the shell waits (the shell's event loop is
   // suspended meanwhile).
   void (*run_batch)(const std::string& dos_name) = nullptr;
+  // A help topic at (x, y); none shown while it is empty.
+  void (*help)(const std::string& topic, int x, int y) = nullptr;
 };
 extern LaunchHooks g_launch_hooks;
 void ResetLaunchHooks();  // back to the toolkit defaults
@@ -136,9 +148,14 @@ void ResetLaunchHooks();  // back to the toolkit defaults
 // parameters, then either a FileMan shortcut's start specification, the batch
 // file run while the shell waits, or a pending launch for the desktop to hand
 // over. Returns kLaunchCarriedOut when the entry was carried out, 0 when it
-// was cancelled or the batch file could not be written.
+// was cancelled or the batch file could not be written (the user is told).
+// A password that matched a plain stored value is stored protected from then
+// on (the menu file is rewritten, the configuration marked as changed).
+// The batch file of a pending launch is written in the program directory,
+// where the start command looks for it; one run while the shell waits, in the
+// shell's current directory.
 int LaunchItem(int p);
-// The same for an entry given directly.
+// The same for an entry given directly (nothing is migrated in the table).
 int LaunchEntry(const MenuItem& item);
 
 // The parameter dialog ("execute") for prompts 1..count (count 1-4), with

@@ -8,11 +8,22 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/password.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+#include "platform/script.h"
 #include "shell/config.h"
+#include "shell/startmenu.h"
 #include "shell_fixture.h"
+#include "toolkit/events.h"
+#include "toolkit/frames.h"
+#include "toolkit/msgbox.h"
 #include "toolkit/overlays.h"
+#include "toolkit/regions.h"
+#include "toolkit/textfield.h"
 
 namespace {
 
@@ -165,6 +176,362 @@ TEST_F(NoteDirectory, ADirectoryThatCannotBeWrittenIsPassedOver) {
   ::chmod((root_ / "locked").c_str(), 0500);
   EXPECT_EQ(FindNoteDirectoryIn("C:\\locked", "C:\\prog"), "C:\\prog\\");
   ::chmod((root_ / "locked").c_str(), 0700);
+}
+
+// ---- Launching ---------------------------------------------------------------
+
+struct LaunchRecord {
+  bool confirm_answer = true;
+  bool password_answer = true;
+  bool parameters_answer = true;
+  std::array<std::string, kParameterCount> typed{};
+  std::vector<std::string> questions;
+  std::vector<std::pair<std::string, std::string>> passwords;  // (stored, prompt)
+  std::vector<int> parameter_counts;
+  std::vector<std::string> reports;
+  // What the batch run saw.
+  std::vector<std::string> runs;
+  std::string batch_text;
+  bool graphics_during_run = false;
+  std::vector<std::string> files_during_run;  // names in the screen-file directory
+};
+LaunchRecord g_launch_record;
+fs::path g_screen_host_dir;
+
+bool RecordConfirm(const std::string& question) {
+  g_launch_record.questions.push_back(question);
+  return g_launch_record.confirm_answer;
+}
+bool RecordPassword(const std::string& stored, const std::string& prompt) {
+  g_launch_record.passwords.emplace_back(stored, prompt);
+  return g_launch_record.password_answer;
+}
+bool RecordParameters(const std::array<std::string, kParameterCount>&, int count,
+                      std::array<std::string, kParameterCount>& fields) {
+  g_launch_record.parameter_counts.push_back(count);
+  if (g_launch_record.parameters_answer) fields = g_launch_record.typed;
+  return g_launch_record.parameters_answer;
+}
+void RecordReport(const std::string& message) {
+  g_launch_record.reports.push_back(message);
+}
+void RecordRun(const std::string& dos_name) {
+  g_launch_record.runs.push_back(dos_name);
+  Result<std::string> text = ReadWholeFile(dos_name);
+  g_launch_record.batch_text = text.value;
+  g_launch_record.graphics_during_run = InGraphicsMode();
+  for (const fs::directory_entry& entry : fs::directory_iterator(g_screen_host_dir))
+    g_launch_record.files_during_run.push_back(entry.path().filename().string());
+  std::sort(g_launch_record.files_during_run.begin(), g_launch_record.files_during_run.end());
+  // The program draws over the whole screen.
+  if (InGraphicsMode()) FillBox(0, 0, 639, 479, 4);
+}
+
+MenuItem Program(const std::string& title, double item_kind,
+                 std::array<std::string, 3> commands = {"edit.exe", "", ""}) {
+  MenuItem item;
+  item.title = title;
+  item.commands = std::move(commands);
+  item.kind = item_kind;
+  return item;
+}
+
+class Launching : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    g_settings.program_directory = "C:\\prog\\";
+    g_settings.work_directory = "C:\\temp\\";
+    ResetLaunchState();
+    ResetLaunchHooks();
+    g_launch_hooks.confirm = &RecordConfirm;
+    g_launch_hooks.ask_password = &RecordPassword;
+    g_launch_hooks.ask_parameters = &RecordParameters;
+    g_launch_hooks.report = &RecordReport;
+    g_launch_hooks.run_batch = &RecordRun;
+    g_launch_record = LaunchRecord{};
+    g_screen_host_dir = temp_;
+    SetGraphicsMode();
+  }
+  void TearDown() override {
+    ResetLaunchHooks();
+    ShellTest::TearDown();
+  }
+  bool NoFileWritten() {
+    return !fs::exists(prog_ / "ovheltmp.bat") && fs::is_empty(temp_) && !g_launch.launch_pending &&
+           g_launch_record.runs.empty();
+  }
+};
+
+TEST_F(Launching, ACancelledStepWritesNoFile) {
+  struct Case {
+    const char* name;
+    int confirm, protect;  // settings 2 and 3/5
+    bool confirm_answer, password_answer, parameters_answer;
+  };
+  for (const Case& c : std::vector<Case>{{"confirmation No", 1, 0, false, true, true},
+                                         {"wrong password", 0, 1, true, false, true},
+                                         {"parameters cancelled", 0, 0, true, true, false}}) {
+    SCOPED_TRACE(c.name);
+    g_config.settings[kConfirmLaunch] = c.confirm;
+    g_config.settings[kPasswordProtection] = c.protect;
+    g_config.settings[kProtectPrograms] = c.protect;
+    g_launch_record.confirm_answer = c.confirm_answer;
+    g_launch_record.password_answer = c.password_answer;
+    g_launch_record.parameters_answer = c.parameters_answer;
+    MenuItem item = Program("Editor", menu_kind::kDosProgram);
+    item.password = "secret";
+    item.prompts[0] = "File:";
+    EXPECT_EQ(LaunchEntry(item), 0);
+    EXPECT_TRUE(NoFileWritten());
+  }
+}
+
+TEST_F(Launching, AsksWithTheExactTexts) {
+  g_config.settings[kConfirmLaunch] = 1;
+  g_config.settings[kPasswordProtection] = 1;
+  g_config.settings[kProtectPrograms] = 1;
+  MenuItem item = Program("Editor", menu_kind::kDosProgram);
+  item.password = "stored";
+  ASSERT_EQ(LaunchEntry(item), kLaunchCarriedOut);
+  EXPECT_EQ(g_launch_record.questions,
+            std::vector<std::string>{"Load selected application 'Editor'?"});
+  ASSERT_EQ(g_launch_record.passwords.size(), 1u);
+  EXPECT_EQ(g_launch_record.passwords[0].first, "stored");
+  EXPECT_EQ(g_launch_record.passwords[0].second, "Enter application's password.");
+  // Protection needs both settings.
+  g_launch_record = LaunchRecord{};
+  g_config.settings[kProtectPrograms] = 0;
+  ASSERT_EQ(LaunchEntry(item), kLaunchCarriedOut);
+  EXPECT_TRUE(g_launch_record.passwords.empty());
+}
+
+TEST_F(Launching, AFileManShortcutTakesTheSystemPasswordAndWritesNoBatch) {
+  g_config.settings[kConfirmLaunch] = 1;
+  g_config.settings[kPasswordProtection] = 1;
+  g_config.settings[kProtectPrograms] = 1;
+  g_config.system_password = ProtectPassword("master");
+  MenuItem item = Program("Docs", menu_kind::kFileManShortcut, {"C:\\DOCS\\*.TXT", "", ""});
+  EXPECT_EQ(LaunchEntry(item), kLaunchCarriedOut);
+  EXPECT_TRUE(g_launch_record.questions.empty());
+  ASSERT_EQ(g_launch_record.passwords.size(), 1u);
+  EXPECT_EQ(g_launch_record.passwords[0].first, g_config.system_password);
+  EXPECT_EQ(g_launch_record.passwords[0].second, "");
+  EXPECT_EQ(g_launch.file_manager_start, "C:\\DOCS\\*.TXT");
+  EXPECT_TRUE(NoFileWritten());
+  EXPECT_FALSE(g_config.config_changed);
+}
+
+TEST_F(Launching, APlainSystemPasswordIsStoredProtectedOnceMatched) {
+  g_config.settings[kPasswordProtection] = 1;
+  g_config.settings[kProtectPrograms] = 1;
+  g_config.system_password = "master";
+  MenuItem item = Program("Docs", menu_kind::kFileManShortcut, {"C:\\DOCS", "", ""});
+  ASSERT_EQ(LaunchEntry(item), kLaunchCarriedOut);
+  EXPECT_TRUE(IsProtectedPassword(g_config.system_password));
+  EXPECT_TRUE(CheckPassword("MASTER", g_config.system_password));
+  EXPECT_TRUE(g_config.config_changed);
+}
+
+TEST_F(Launching, LaunchItemTakesTheTableEntryAndProtectsAPlainPassword) {
+  g_config.settings[kPasswordProtection] = 1;
+  g_config.settings[kProtectPrograms] = 1;
+  ResetStartMenu();
+  g_start_menu.name = "0";
+  g_start_menu.items[0] = Program("First", menu_kind::kDosProgram, {"first.exe", "", ""});
+  g_start_menu.items[1] = Program("Editor", menu_kind::kDosProgram, {"edit.exe", "", ""});
+  g_start_menu.items[1].password = "Plain";
+
+  EXPECT_EQ(LaunchItem(5), 0);  // an empty slot
+  EXPECT_TRUE(NoFileWritten());
+
+  ASSERT_EQ(LaunchItem(1), kLaunchCarriedOut);
+  EXPECT_NE(ReadHostFile(prog_ / "ovheltmp.bat").find("call edit.exe"), std::string::npos);
+  const std::string& stored = g_start_menu.items[1].password;
+  EXPECT_TRUE(IsProtectedPassword(stored));
+  EXPECT_TRUE(CheckPassword(" plain ", stored));
+  EXPECT_NE(ReadHostFile(temp_ / "0.ovm").find(stored), std::string::npos);
+  EXPECT_EQ(ReadHostFile(temp_ / "0.ovm").find("Plain"), std::string::npos);
+  EXPECT_TRUE(g_config.config_changed);
+}
+
+TEST_F(Launching, AProgramHandsOverWithABatchInTheProgramDirectory) {
+  ASSERT_EQ(ChangeDirectory("C:\\temp"), DosError::kNone);
+  MenuItem item = Program("Editor", menu_kind::kDosProgram, {"edit.exe", "", ""});
+  ASSERT_EQ(LaunchEntry(item), kLaunchCarriedOut);
+  EXPECT_TRUE(g_launch.launch_pending);
+  EXPECT_EQ(g_launch.batch_file, "C:\\prog\\ovheltmp.bat");
+  EXPECT_EQ(ReadHostFile(prog_ / "ovheltmp.bat"),
+            CrLf({"@echo off", "call edit.exe", "call ", "call ", "C:", "cd \\temp", "orvane"}));
+  EXPECT_TRUE(g_launch_record.runs.empty());
+}
+
+TEST_F(Launching, ParametersGoIntoEveryCommandLine) {
+  MenuItem item = Program("Grep", menu_kind::kDosProgram, {"grep%1%3 %2", "echo%1", ""});
+  item.prompts = {"Pattern:", "", "File:", ""};
+  g_launch_record.typed = {"  %3 x ", "", " notes.txt", ""};
+  ASSERT_EQ(LaunchEntry(item), kLaunchCarriedOut);
+  EXPECT_EQ(g_launch_record.parameter_counts, std::vector<int>{3});
+  EXPECT_EQ(ReadHostFile(prog_ / "ovheltmp.bat"),
+            CrLf({"@echo off", "call grep %3 x notes.txt  ", "call echo %3 x", "call ",
+                  "C:", "cd \\prog", "orvane"}));
+}
+
+TEST_F(Launching, AFailedBatchWriteKeepsTheShell) {
+  g_settings.program_directory = "C:\\gone\\";
+  ASSERT_EQ(LaunchEntry(Program("Editor", menu_kind::kDosProgram)), 0);
+  EXPECT_EQ(g_launch_record.reports,
+            std::vector<std::string>{"Cannot write ovheltmp.bat in C:\\gone\\"});
+  EXPECT_FALSE(g_launch.launch_pending);
+  EXPECT_EQ(g_launch.batch_file, "");
+}
+
+TEST_F(Launching, StayingResidentRunsTheBatchInTextModeAndRestoresTheScreen) {
+  g_config.settings[kStayResident] = 1;
+  for (int y = 0; y < 480; ++y)
+    FillBox(0, y, 639, y, y % 16);
+  ASSERT_EQ(LaunchEntry(Program("Editor", menu_kind::kDosProgram)), kLaunchCarriedOut);
+  ASSERT_EQ(g_launch_record.runs, std::vector<std::string>{"C:\\prog\\ovheltmp.bat"});
+  EXPECT_EQ(g_launch_record.batch_text,
+            CrLf({"@echo off", "call edit.exe", "call ", "call ", "C:", "cd \\prog"}));
+  EXPECT_FALSE(g_launch_record.graphics_during_run);
+  EXPECT_EQ(g_launch_record.files_during_run,
+            (std::vector<std::string>{"ovscr001.bin", "ovscr002.bin", "ovscr003.bin",
+                                      "ovscr004.bin", "ovscr005.bin"}));
+  EXPECT_FALSE(g_launch.launch_pending);
+  EXPECT_FALSE(fs::exists(prog_ / "ovheltmp.bat"));
+  EXPECT_TRUE(fs::is_empty(temp_));
+  EXPECT_TRUE(InGraphicsMode());
+  for (int y : {0, 96, 97, 250, 384, 385, 479})
+    EXPECT_EQ(ReadPixel(320, y), y % 16) << y;
+}
+
+TEST_F(Launching, AnOwnProgramRunsInGraphicsWithItsNoteDirectory) {
+  fs::create_directories(root_ / "notes");
+  ::setenv("TEMP", (root_ / "notes").c_str(), 1);
+  g_screen_host_dir = root_ / "notes";
+  FillBox(0, 0, 639, 479, 9);
+  MenuItem item = Program("Tool", menu_kind::kOrvaneProgram, {"tool", "", "after"});
+  ASSERT_EQ(LaunchEntry(item), kLaunchCarriedOut);
+  EXPECT_TRUE(g_launch_record.graphics_during_run);
+  EXPECT_EQ(g_launch_record.batch_text,
+            CrLf({"@echo off", "echo C:\\notes\\ >orvane.tmp", "call tool", "call ", "call after",
+                  "del orvane.tmp >nul", "C:", "cd \\prog"}));
+  EXPECT_EQ(g_launch_record.files_during_run.size(), 5u);
+  EXPECT_TRUE(fs::is_empty(root_ / "notes"));
+  // The program's drawing is gone: the bands came back.
+  EXPECT_EQ(ReadPixel(10, 10), 9);
+  EXPECT_EQ(ReadPixel(630, 470), 9);
+}
+
+// ---- The parameter dialog ----------------------------------------------------
+
+struct DialogProbe {
+  std::vector<std::string> topics;
+  int help_x = 0, help_y = 0;
+  std::vector<int> pixels;  // sampled while the dialog is up (at the help request)
+  int count = 0;
+};
+DialogProbe g_probe;
+
+void ProbeHelp(const std::string& topic, int x, int y) {
+  g_probe.topics.push_back(topic);
+  g_probe.help_x = x;
+  g_probe.help_y = y;
+  const int c = g_probe.count;
+  g_probe.pixels = {
+      ReadPixel(300, 177),                // title bar
+      ReadPixel(491, 34 * c + 200),       // shadow, right of the body
+      ReadPixel(300, 34 * c + 226),       // shadow, below the body
+      ReadPixel(154, 34 * c + 200),       // body, left of the OK button
+      ReadPixel(158, 34 * c + 177),       // left edge of the last field
+      ReadPixel(158, 34 * (c + 1) + 177)  // where one more field would be: body
+  };
+}
+
+class ParameterWindow : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    fs::copy_file(fs::path(ORVANE_BUILD_DATA) / "ORVANE.OVF", prog_ / "ORVANE.OVF");
+    g_settings.program_directory = "C:\\prog\\";
+    g_settings.work_directory = "C:\\temp\\";
+    SetFontDirectory("C:\\prog\\");
+    ResetInputForTest();
+    SetGraphicsMode();
+    ClearScreen();
+    ResetFramesState();
+    ClearOverlay();
+    ResetEventState();
+    ResetMsgboxState();
+    ResetTextFieldState();
+    g_event_hooks = EventHooks{};
+    RegisterMsgboxHooks();
+    RegisterTextFieldHooks();
+    ResetLaunchHooks();
+    g_launch_hooks.help = &ProbeHelp;
+    g_probe = DialogProbe{};
+    PollEvent(1);
+  }
+  void TearDown() override {
+    ResetLaunchHooks();
+    ShellTest::TearDown();
+  }
+  // The dialog must end before the script does (or the program ends with 99).
+  void Script(const std::string& text) {
+    const fs::path path = root_ / "script.txt";
+    WriteHostFile(path, text);
+    ASSERT_TRUE(StartScript(path.string(), 0));
+  }
+};
+
+TEST_F(ParameterWindow, ShowsAFieldUpToTheLastPromptAndReturnsTheTexts) {
+  // Prompt 2 is empty but its field is there: Alt+3 goes to the third field.
+  Script("type one\nkey Alt+3\ntype three\nkey Alt+2\ntype two\nkey Enter\n");
+  std::array<std::string, kParameterCount> fields{};
+  ASSERT_TRUE(ParameterDialog({"First:", "", "Third:", ""}, 3, fields));
+  EXPECT_EQ(fields, (std::array<std::string, kParameterCount>{"one", "two", "three", ""}));
+}
+
+TEST_F(ParameterWindow, CancelGivesBackTheScreenAndTheRegionSet) {
+  FillBox(0, 0, 639, 479, 6);
+  g_overlay.regions[7].label = "beneath";
+  g_overlay.regions[7].kind = kind::kPlain;
+  Script("type abc\nkey Esc\n");
+  std::array<std::string, kParameterCount> fields{"kept", "", "", ""};
+  EXPECT_FALSE(ParameterDialog({"File:", "", "", ""}, 1, fields));
+  EXPECT_EQ(fields[0], "kept");
+  EXPECT_EQ(g_overlay.regions[7].label, "beneath");
+  EXPECT_EQ(g_overlay.regions[1].kind, kind::kPlain);
+  for (int y = 168; y <= 366; y += 22)
+    for (int x = 150; x <= 495; x += 23)
+      EXPECT_EQ(ReadPixel(x, y), 6) << x << "," << y;
+  EXPECT_FALSE(SavedOverlayExists("execute"));
+}
+
+TEST_F(ParameterWindow, HelpShowsItsTopicAndTheDialogGoesOn) {
+  for (int count : {1, 4}) {
+    SCOPED_TRACE(count);
+    g_probe = DialogProbe{};
+    g_probe.count = count;
+    Script("key F1\nclick 320 " + std::to_string(34 * count + 204) + "\ntype x\nkey Enter\n");
+    std::array<std::string, kParameterCount> fields{};
+    ASSERT_TRUE(ParameterDialog({"a", "b", "c", "d"}, count, fields));
+    // F1 and the Help button between OK (160-260) and Cancel (380-480).
+    EXPECT_EQ(g_probe.topics, (std::vector<std::string>{"Enter Parameters", "Enter Parameters"}));
+    EXPECT_EQ(g_probe.help_x, 220);
+    EXPECT_EQ(g_probe.help_y, 208);
+    EXPECT_EQ(fields[0], "x");
+    ASSERT_EQ(g_probe.pixels.size(), 6u);
+    EXPECT_EQ(g_probe.pixels[0], RoleColour(role::kTitleBarBgrd));
+    EXPECT_EQ(g_probe.pixels[1], RoleColour(role::kWindowShadow));
+    EXPECT_EQ(g_probe.pixels[2], RoleColour(role::kWindowShadow));
+    EXPECT_EQ(g_probe.pixels[3], RoleColour(role::kWindowBgrd));
+    EXPECT_NE(g_probe.pixels[4], RoleColour(role::kWindowBgrd));
+    if (count < 4) {
+      EXPECT_EQ(g_probe.pixels[5], RoleColour(role::kWindowBgrd));
+    }
+  }
 }
 
 // ---- The hand-over -----------------------------------------------------------
