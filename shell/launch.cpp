@@ -13,6 +13,7 @@
 #include "shell/startmenu.h"
 #include "toolkit/events.h"
 #include "toolkit/frames.h"
+#include "toolkit/help.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/overlays.h"
 #include "toolkit/password.h"
@@ -204,6 +205,10 @@ void DefaultRunBatch(const std::string& dos_name) {
   RunBatchFile(dos_name);
 }
 
+void DefaultHelp(const std::string& topic, int x, int y) {
+  ShowHelpAt(topic, x, y);
+}
+
 struct PasswordUse {
   bool item_plain = false;    // the item's password matched a plain stored value
   bool system_plain = false;  // the system password did
@@ -355,7 +360,7 @@ void ResetLaunchHooks() {
   g_launch_hooks.ask_parameters = &ParameterDialog;
   g_launch_hooks.report = &DefaultReport;
   g_launch_hooks.run_batch = &DefaultRunBatch;
-  g_launch_hooks.help = nullptr;
+  g_launch_hooks.help = &DefaultHelp;
 }
 
 namespace {

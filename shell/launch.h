@@ -138,7 +138,7 @@ struct LaunchHooks {
   // Runs the batch file while the shell waits (the shell's event loop is
   // suspended meanwhile).
   void (*run_batch)(const std::string& dos_name) = nullptr;
-  // A help topic at (x, y); none shown while it is empty.
+  // A help topic at (x, y).
   void (*help)(const std::string& topic, int x, int y) = nullptr;
 };
 extern LaunchHooks g_launch_hooks;

@@ -227,6 +227,15 @@ void RecordRun(const std::string& dos_name) {
   if (InGraphicsMode()) FillBox(0, 0, 639, 479, 4);
 }
 
+// The interpreter run the launcher uses by default.
+void (*ResetLaunchHooksRunBatch())(const std::string&) {
+  LaunchHooks saved = g_launch_hooks;
+  ResetLaunchHooks();
+  auto run = g_launch_hooks.run_batch;
+  g_launch_hooks = saved;
+  return run;
+}
+
 MenuItem Program(const std::string& title, double item_kind,
                  std::array<std::string, 3> commands = {"edit.exe", "", ""}) {
   MenuItem item;
@@ -404,6 +413,19 @@ TEST_F(Launching, StayingResidentRunsTheBatchInTextModeAndRestoresTheScreen) {
   EXPECT_TRUE(InGraphicsMode());
   for (int y : {0, 96, 97, 250, 384, 385, 479})
     EXPECT_EQ(ReadPixel(320, y), y % 16) << y;
+}
+
+TEST_F(Launching, TheBatchRunsThroughTheInterpreterWhileTheShellWaits) {
+  g_config.settings[kStayResident] = 1;
+  g_launch_hooks.run_batch = ResetLaunchHooksRunBatch();
+  MenuItem item = Program("Note", menu_kind::kDosProgram, {"printf '%s' %1 >out.txt", "", ""});
+  item.prompts[0] = "Word:";
+  g_launch_record.typed = {" hello ", "", "", ""};
+  ASSERT_EQ(LaunchEntry(item), kLaunchCarriedOut);
+  EXPECT_EQ(ReadHostFile(prog_ / "out.txt"), "hello");
+  EXPECT_FALSE(fs::exists(prog_ / "ovheltmp.bat"));
+  EXPECT_EQ(CurrentDirectory(), "C:\\prog");
+  EXPECT_TRUE(InGraphicsMode());
 }
 
 TEST_F(Launching, AnOwnProgramRunsInGraphicsWithItsNoteDirectory) {
