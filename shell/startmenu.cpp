@@ -622,12 +622,11 @@ int ShowLevel(Level& level) {
   OpenLevel(level);
   Outcome outcome = Outcome::kStay;
   while (outcome == Outcome::kStay) {
+    // A poll can both report the resting pointer and leave a key.
     const int code = PollEvent(0);
-    if (code != 0) {
-      outcome = HandleEvent(level, code);
-    } else if (!g_events.last_key.empty()) {
-      outcome = HandleKey(level, g_events.last_key);
-    }
+    const std::string key = g_events.last_key;
+    if (code != 0) outcome = HandleEvent(level, code);
+    if (outcome == Outcome::kStay && !key.empty()) outcome = HandleKey(level, key);
   }
   CloseLevel(level);
   --g_start_menu.open_levels;
