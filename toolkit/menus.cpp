@@ -317,9 +317,10 @@ void HighlightTitle(const HitRegion& bar, int menu, bool on) {
     DrawLine(x2, y1, x2, y2, face + 8);
     shift = 1;
   } else if (!on) {
+    // In the bar's own order: left and top light, then the bottom dark.
+    if (x1 <= bar.x1 + 1) DrawLine(bar.x1 + 1, y1, bar.x1 + 1, y2, face + 8);
     DrawLine(x1, y1, x2, y1, face + 8);
     DrawLine(x1, y2, x2, y2, 8);
-    DrawLine(bar.x1 + 1, y1, bar.x1 + 1, y2, face + 8);
   }
   DrawText(title, x + shift, BarBaseline(bar) + shift,
            RoleColour(on ? role::kMenuHilightText : role::kMenuTextForg));
