@@ -13,6 +13,7 @@
 #include "toolkit/events.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frames.h"
+#include "toolkit/help.h"
 #include "toolkit/icons.h"
 #include "toolkit/overlays.h"
 #include "toolkit/regions.h"
@@ -633,8 +634,16 @@ int ShowLevel(Level& level) {
   return outcome == Outcome::kCloseAll ? kMenuCloseAll : kMenuCloseLevel;
 }
 
+void ShowHelpTopic(const std::string& topic, int x, int y) {
+  ShowHelpAt(topic, x, y);
+}
+
+// The launcher and the help viewer. The entry editor and the Options dialog
+// register their own hooks when they are part of the program.
 StartMenuHooks DefaultStartMenuHooks() {
   StartMenuHooks hooks;
+  hooks.launch = LaunchItem;
+  hooks.help = ShowHelpTopic;
   return hooks;
 }
 

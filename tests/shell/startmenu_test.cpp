@@ -658,3 +658,16 @@ TEST_F(StartMenuWindow, IconsAndTitlesAreDrawnInTheirPlaces) {
 }
 
 }  // namespace
+
+TEST_F(StartMenuWindow, ChosenEntriesGoToTheLauncher) {
+  ResetStartMenu();  // the default hooks: the real launcher
+  ResetLaunchState();
+  PutMenu("0", {"Files,C:\\*.*,,,,,,,, 3 ,", "Editor,edit.com,,,,,,,, 1 ,"});
+  EXPECT_EQ(Run("key Enter\n"), kMenuCloseAll);
+  EXPECT_EQ(g_launch.file_manager_start, "C:\\*.*");
+  EXPECT_FALSE(g_launch.launch_pending);
+  ResetLaunchState();
+  EXPECT_EQ(Run("key Up\nkey Enter\n"), kMenuCloseAll);
+  EXPECT_TRUE(g_launch.launch_pending);
+  EXPECT_NE(ReadHostFile(prog_ / "ovheltmp.bat").find("call edit.com\r\n"), std::string::npos);
+}
