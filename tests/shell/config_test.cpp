@@ -393,6 +393,29 @@ TEST_F(Config, AFreshStartReplacesTheMenuFilesOfEarlierRuns) {
   EXPECT_TRUE(fs::exists(temp_ / "B.ovm"));
 }
 
+TEST_F(Config, OnlyFilesBeforeEighteenOneUpgradeTheAssociationStore) {
+  // One association record in the 442-byte form of older versions.
+  const std::string old_store(442, '\0');
+  struct Case {
+    const char* fixture;
+    bool upgraded;
+  };
+  for (const Case& c : {Case{"v18_0", true}, Case{"v18_1", false}, Case{"v18_5", false}}) {
+    SCOPED_TRACE(c.fixture);
+    ResetShellConfig();
+    UseFixture(c.fixture);
+    WriteHostFile(prog_ / "newassoc.dat", old_store);
+    ASSERT_EQ(ReadMainConfig().status, ConfigStatus::kOk);
+    std::string after = ReadHostFile(prog_ / "newassoc.dat");
+    if (c.upgraded) {
+      EXPECT_EQ(after.size(), 522u);
+    } else {
+      EXPECT_EQ(after, old_store);
+    }
+    EXPECT_FALSE(fs::exists(prog_ / "newasso2.dat"));
+  }
+}
+
 TEST_F(Config, ToolkitConfigWithoutFontsSectionUsesTheStartFont) {
   std::vector<std::string> lines = {"", "", "", ""};
   for (int n = 0; n < 28; ++n)
