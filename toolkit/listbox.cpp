@@ -312,8 +312,13 @@ void MoveRows(int region, int list, long d, bool down) {
                 int(d), !down, bg);
     return;
   }
+  // The band of the rows themselves: row k covers y1 + 16 k - 13 ...
+  // y1 + 16 k + 2 (an icon's last lines included), between a margin of two
+  // lines at the top and one at the bottom that never move, so that no line
+  // of a row that leaves is left in a margin.
   const Frame f = FrameOf(region);
-  const int bx1 = f.x1 + 3, bx2 = f.x2 - 3, top = f.y1 + 1, bottom = f.y2 - 1;
+  const int bx1 = f.x1 + 3, bx2 = f.x2 - 3;
+  const int top = f.y1 + 3, bottom = f.y1 + kListRowHeight * int(e[kVisibleRows]) + 2;
   const int shift = kListRowHeight * int(d);
   if (down) {
     ImageBlock band = CaptureBlock(bx1, top, bx2, bottom - shift);
