@@ -10,7 +10,15 @@
 #include "platform/dos.h"
 #include "platform/input.h"
 #include "platform/screen.h"
+#include "shell/desktop.h"
 #include "toolkit/fonts.h"
+#include "toolkit/frames.h"
+#include "toolkit/help.h"
+#include "toolkit/icons.h"
+#include "toolkit/overlays.h"
+#include "toolkit/toolkit.h"
+
+StartupState g_startup;
 
 namespace {
 
@@ -173,7 +181,8 @@ void LoadStartFont(std::string_view font_name) {
 
 void EndSession(bool end_program) {
   WriteToolkitConfig();
-  // The toolkit's saved screen regions and hit-region sets are released here.
+  DiscardAllScreenImages();
+  DiscardAllOverlays();
   if (!g_settings.work_directory.empty()) {
     DeleteFile(g_settings.work_directory + "ico.tmp");
     DeleteMatching(g_settings.work_directory, "ovscr00?.bin");
@@ -206,11 +215,23 @@ void StartShell(std::string_view command_tail) {
   for (int slot = 0; slot < kFontSlotCount; ++slot) {
     SetFontAssignment(slot, g_settings.font_names[slot]);
   }
+  ConnectToolkit();
   LoadStartFont();
+  RunDesktop();
+}
 
-  // The desktop takes over here; for now the banner stays a moment and the
-  // run ends cleanly.
-  PauseSeconds(1);
-  EndSession(true);
-  ExitProgram(0);
+void ConnectToolkit() {
+  SetFontDirectory(g_settings.program_directory);
+  SetIconDirectory(g_settings.program_directory);
+  SetHelpFileName(g_config.help_file_name);
+  SetFatalErrorHook(&EndAfterToolkitError);
+  StartToolkit();
+}
+
+void EndAfterToolkitError(const std::string& message) {
+  if (!g_startup.ending_after_error) {
+    g_startup.ending_after_error = true;
+    EndSession(false);
+  }
+  EndWithFatalMessage({message}, kToolkitFatalExitCode, false);
 }

@@ -26,10 +26,25 @@ void ShowAboutText();
 // exit code 9 when that is missing too.
 void LoadStartFont(std::string_view font_name = {});
 
-// Writes "graphics.ini", deletes the run's temporaries from the work
+// Writes "graphics.ini", has the toolkit drop every screen image and saved
+// hit-region set it keeps, deletes the run's temporaries from the work
 // directory ("ico.tmp", "ovscr00?.bin", "*.ovm") and ends the program with
 // exit code 0 when asked to.
 void EndSession(bool end_program);
+
+// Connects the toolkit to the configuration just read: font, icon and help
+// file places, the tidying-up after a fatal toolkit error, and every
+// module's hooks.
+void ConnectToolkit();
+// What a fatal toolkit error does: tidies up as EndSession does (once, even
+// when the tidying-up itself fails fatally), shows the message in text mode
+// and ends with the toolkit's exit code.
+[[noreturn]] void EndAfterToolkitError(const std::string& message);
+
+struct StartupState {
+  bool ending_after_error = false;
+};
+extern StartupState g_startup;
 
 // Prints the lines at the text position (on standard output without a
 // display), waits for a key when asked, switches to text mode and ends with
