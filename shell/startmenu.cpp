@@ -250,9 +250,17 @@ struct Level {
   int last = 0;      // the last position n
   MenuPlacement at;
   int selected = 0;
-  const Level* parent = nullptr;
-  int opener = -1;                     // the parent's position that opened this level
-  bool covering = false;               // the screen under the level is saved and must come back
+  Level* parent = nullptr;
+  int opener = -1;  // the parent's position that opened this level
+
+  // What the level covers. When the screen beneath could not be saved, the
+  // window beneath is drawn anew instead when the level goes.
+  bool on_screen = false;              // the level is drawn over the screen
+  bool screen_saved = false;           // the screen beneath is in the level's region file
+  bool overlay_saved = false;          // the regions beneath are saved under the level's name
+  Overlay overlay_beneath;             // a copy, used when they could not be saved
+  bool redraw = false;                 // a child could not put back what it covered
+  bool beneath_lost = false;           // ... and so the screen beneath this level needs drawing too
   int pointer_x = -1, pointer_y = -1;  // where the pointer was last seen
 
   // The pointer resting on an entry (flag 4) or outside the level.
@@ -411,14 +419,39 @@ bool LoadLevel(Level& level) {
 
 // Saves what lies under the level and the current regions, builds the
 // level's regions and draws it.
-void OpenLevel(Level& level) {
+void SaveScreenUnder(Level& level) {
   const MenuPlacement& at = level.at;
+  level.screen_saved = ScreenImage(ScreenFileName(level), 1, at.left, at.top - 2, at.right,
+                                   at.bottom + 1) == DosError::kNone;
+  level.on_screen = true;
+}
+
+// Puts back the screen the level covered; when that cannot be done, the
+// parent level or the window beneath is drawn anew.
+void RestoreScreenUnder(Level& level) {
+  if (!level.on_screen) return;
   PollEvent(2);
-  ScreenImage(ScreenFileName(level), 1, at.left, at.top - 2, at.right, at.bottom + 1);
-  level.covering = true;
+  const bool restored =
+      level.screen_saved && ScreenImage(ScreenFileName(level), 2) == DosError::kNone;
+  level.on_screen = false;
+  level.screen_saved = false;
+  if (restored && !level.beneath_lost) return;
+  level.beneath_lost = false;
+  if (level.parent != nullptr) {
+    level.parent->redraw = true;
+    level.parent->beneath_lost = true;
+  } else {
+    g_events.redraw_all = true;
+  }
+}
+
+void OpenLevel(Level& level) {
+  PollEvent(2);
+  SaveScreenUnder(level);
   level.pointer_x = g_events.previous_x;
   level.pointer_y = g_events.previous_y;
-  MouseOverlay(level.name, 1);
+  level.overlay_beneath = g_overlay;
+  level.overlay_saved = MouseOverlay(level.name, 1) == DosError::kNone;
   BuildLevelRegions(level);
   ShowLevelDrawing(level);
 }
@@ -426,26 +459,25 @@ void OpenLevel(Level& level) {
 // Puts back the regions and the screen the level covered.
 void CloseLevel(Level& level) {
   PollEvent(2);
-  MouseOverlay(level.name, 2);
-  if (level.covering) ScreenImage(ScreenFileName(level), 2);
-  level.covering = false;
+  if (level.overlay_saved) {
+    MouseOverlay(level.name, 2);
+  } else {
+    g_overlay = level.overlay_beneath;
+  }
+  RestoreScreenUnder(level);
 }
 
 // Redraws the level after its file changed: the screen under it comes back,
 // the file is read again and the level drawn anew in the same place. False
 // when the menu lost all its entries (the level is then closed).
 bool ReopenLevel(Level& level) {
-  PollEvent(2);
-  ScreenImage(ScreenFileName(level), 2);
-  level.covering = false;
+  RestoreScreenUnder(level);
   const int last = ReadMenuFile(level.name);
   if (last < 0) return false;
   level.last = last;
   level.at = PlaceStartMenu(level.x, level.y, last);
   if (level.selected > last || !EntryExists(level.selected)) level.selected = 0;
-  ScreenImage(ScreenFileName(level), 1, level.at.left, level.at.top - 2, level.at.right,
-              level.at.bottom + 1);
-  level.covering = true;
+  SaveScreenUnder(level);
   BuildLevelRegions(level);
   ShowLevelDrawing(level);
   return true;
@@ -481,9 +513,12 @@ Outcome OpenGroup(Level& level, int position) {
   if (result == kMenuCloseAll) return Outcome::kCloseAll;
   const int before = level.last;
   if (!LoadLevel(level)) return Outcome::kCloseAll;
-  if (level.last != before) {
-    if (!ReopenLevel(level)) return Outcome::kCloseAll;
+  if (level.last != before) return ReopenLevel(level) ? Outcome::kStay : Outcome::kCloseAll;
+  if (level.redraw) {
+    PollEvent(2);
+    DrawLevel(level);
   }
+  level.redraw = false;
   return Outcome::kStay;
 }
 

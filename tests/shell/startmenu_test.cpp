@@ -671,3 +671,30 @@ TEST_F(StartMenuWindow, ChosenEntriesGoToTheLauncher) {
   EXPECT_TRUE(g_launch.launch_pending);
   EXPECT_NE(ReadHostFile(prog_ / "ovheltmp.bat").find("call edit.com\r\n"), std::string::npos);
 }
+
+TEST_F(StartMenuWindow, UnderFlagFourAGroupClosesWhenThePointerRestsOnAnotherParentRow) {
+  PutMenu("0", {"Prog,run,,,,,,,, 1 ,", "Group,,,,,,,,, 0 ,"});
+  PutPrograms("B", 1);
+  g_settings.environment_flags[4] = 1;
+  // The group opens at its row (411-428); resting on the row of "Prog"
+  // (429-446) closes it, and Enter then starts "Prog".
+  EXPECT_EQ(Run("move 60 420\nwait 0.5\nmove 60 440\nwait 0.5\nkey Enter\n"), kMenuCloseAll);
+  EXPECT_EQ(g_seen.launched, (std::vector<std::string>{"0:0:Prog"}));
+  // Resting on the row that opened it keeps it open.
+  g_seen = Seen{};
+  EXPECT_EQ(Run("move 60 420\nwait 0.5\nmove 70 422\nwait 0.5\nkey Enter\n"), kMenuCloseAll);
+  EXPECT_EQ(g_seen.launched, (std::vector<std::string>{"B:0:P0"}));
+}
+
+TEST_F(StartMenuWindow, ParentIsDrawnAgainWhenTheScreenUnderAGroupCouldNotBeSaved) {
+  PutMenu("0", {"Prog,run,,,,,,,, 1 ,", "Group,,,,,,,,, 0 ,", "Last,last,,,,,,,, 1 ,"});
+  PutPrograms("B", 2);
+  // A non-empty directory in the way: the group's region file cannot be written.
+  fs::create_directories(temp_ / "B.bin" / "x");
+  // The group (x 124-264) covers the root's arrow at (133, 421); after Esc the
+  // root draws itself again.
+  g_seen.probe = {{133, 421}};
+  EXPECT_EQ(Run("key Up\nkey Right\nkey Esc\nkey Up\nkey Enter\n"), kMenuCloseAll);
+  EXPECT_EQ(g_seen.launched, (std::vector<std::string>{"0:2:Last"}));
+  EXPECT_EQ(g_seen.pixels, (std::vector<int>{RoleColour(role::kMenuTextForg)}));
+}
