@@ -51,6 +51,7 @@ constexpr std::string_view kLogoSparkle = "c15u4bd2bl2r4bl2";
 
 // Where the still logo lies: the shadow's and the picture's pens, the word
 // (black twice below and right, white twice on top) and the version.
+constexpr std::string_view kLogoFontName = "ORVNARR.OVF";
 constexpr int kShadowX = 252, kShadowY = 471;
 constexpr int kPictureX = 251, kPictureY = 469;
 constexpr int kSlideShift = 119;  // the animated logo is drawn this much further right
@@ -62,6 +63,7 @@ constexpr int kSlideEndX = 260;
 constexpr int kTaskBarInsideX1 = 71, kTaskBarInsideX2 = 569;
 constexpr double kAnimationStepPauseSeconds = 0.005;
 constexpr int kMaxTickWaitSteps = 200;
+constexpr double kTicksPerSecond = 18.2065;
 
 int ArtColour(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -118,7 +120,9 @@ void DrawAt(int x, int y, std::string_view commands) {
 // while it slides.
 void DrawLogoAt(int dx, bool sliding) {
   const std::string previous_font = g_fonts.current_font;
-  SetCurrentFont(kStartFontName);
+  // The narrow letters keep the word clear of the version beside it; the
+  // start font stands in when the narrow font is missing.
+  SetCurrentFont(kLogoFontName);
   DrawAt(kShadowX + dx, kShadowY, LogoShadowText());
   DrawAt(kPictureX + dx, kPictureY, LogoPictureText());
   DrawText(kLogoWord, 302 + dx, 471, 0);
@@ -141,11 +145,15 @@ void RubOutSlide(int x) {
 }
 
 // Holds until the clock's tick changes (about 1/18 s).
+long ClockTick(double seconds) {
+  return long(seconds * kTicksPerSecond);
+}
+
 void WaitForTick() {
-  const double start = SecondsSinceMidnight();
+  const long start = ClockTick(SecondsSinceMidnight());
   for (int step = 0; step < kMaxTickWaitSteps; ++step) {
     PauseSeconds(kAnimationStepPauseSeconds);
-    if (SecondsSinceMidnight() != start) return;
+    if (ClockTick(SecondsSinceMidnight()) != start) return;
   }
 }
 
