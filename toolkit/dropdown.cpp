@@ -183,6 +183,12 @@ void DrawArrow(const HitRegion& r, bool pressed) {
 // The frames module's drawer of kind 2: the field, then the arrow button.
 void DrawDropDownRegion(int n) {
   if (n < 0 || n > kLastRegion) return;
+  // The frames module clipped to the rectangle as the table had it; the
+  // field is always 18 pixels high.
+  const HitRegion& r = Region(n);
+  const int y2 = std::min(r.y1 + kDropDownHeight, kScreenHeight - 1);
+  const int x2 = std::min<int>(r.x2, kScreenWidth - 1);
+  if (r.x1 < x2 && r.y1 < y2) SetClip(r.x1, r.y1, x2, y2);
   DrawClosedField(n);
   DrawArrow(Region(n), false);
 }
