@@ -250,7 +250,8 @@ void DrawTitleBar(const HitRegion& r, int x1, int y1, int x2, int y2) {
     w = inner;
     text = FitText(r.label, w);
   }
-  int x = x1 + RoundHalfEven((x2 - x1 - w - 2) / 2.0);
+  // The position as a whole is rounded, halves to even.
+  int x = RoundHalfEven(x1 + (x2 - x1 - w - 2) / 2.0);
   int y = r.state != 0 ? y2 - r.state : y2 - int(std::floor((y2 - y1 - 12) / 2.0));
   int colour = RoleColour(role::kTitleBarText);
   DrawText(text, x, y, colour);

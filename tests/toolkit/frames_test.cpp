@@ -337,6 +337,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {299, 118, kTitleBgrd}, {189, 116, kTitleText}, {188, 116, kTitleBgrd},
                    {207, 116, kTitleText}, {208, 116, kTitleBgrd}, {193, 116, kTitleBgrd},
                    {189, 115, kTitleBgrd}}},
+        FrameCase{"title bar x rounds as a whole",
+                  // x = 101 + (199 - 20 - 2) / 2 = 189.5, a half: to the even 190
+                  kind::kTitleBar, 101, 100, 300, 119, "ABCD", 0, 0,
+                  {{190, 116, kTitleText}, {189, 116, kTitleBgrd}, {208, 116, kTitleText},
+                   {209, 116, kTitleBgrd}}},
         FrameCase{"title bar, bold tail from the third character",
                   kind::kTitleBar, 100, 100, 300, 119, "ABCD", 3, 0,
                   {{193, 116, kTitleBgrd}, {198, 116, kTitleBgrd}, {203, 116, kTitleText},
