@@ -848,7 +848,8 @@ void ShowClock(int mode) {
     SetClip(kDateX1 + 1, kBoxTop + 1, kDateX2 - 1, kBoxBottom - 1);
     FillBox(kDateX1 + 1, kBoxTop + 1, kDateX2 - 1, kBoxBottom - 1, background);
     const int width = TextWidth(date);
-    DrawText(date, kDateX1 + 1 + RoundToInt((93 - width) / 2.0), kClockBaseline, text_colour);
+    // The position as a whole is rounded, halves to even.
+    DrawText(date, RoundToInt(kDateX1 + 1 + (93 - width) / 2.0), kClockBaseline, text_colour);
     ResetClip();
     g_events.shown_date = date;
   }

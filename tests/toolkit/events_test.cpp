@@ -834,6 +834,22 @@ TEST_F(Events, ClockBoxesAtTheirPlaces) {
   EXPECT_EQ(InkColumns(180, 460, 450, 479, 7, first), 0);
 }
 
+TEST_F(Events, ClockDatePositionIsRoundedAsAWhole) {
+  // A start font of 4-pixel bars 5 pixels apart: "July 5, 1999" is 60 wide,
+  // so x = 81 + (93 - 60) / 2 = 97.5, a half, which goes to the even 98.
+  std::string font = "OrvaneFont\r\nBars\r\n0,0\r\n";
+  for (int c = kFirstGlyphCode; c <= kLastGlyphCode; ++c)
+    font += "r3br2,5\r\n";
+  std::ofstream(temp_ / "ORVANE.OVF", std::ios::binary | std::ios::trunc) << font;
+  g_settings.colours[role::kStatusBarBgrd] = 7;
+  g_settings.colours[role::kStatusBarText] = 0;
+  Script("wait 1\n", 931176000);  // 1999-07-05 12:00:00
+  ShowClock(2);
+  int first = 0;
+  EXPECT_EQ(InkColumns(81, 174, 458, 474, 7, first), 48);
+  EXPECT_EQ(first, 98);
+}
+
 TEST_F(Events, ClockTimeIsSkippedWhileAWindowCoversIt) {
   g_settings.colours[role::kStatusBarBgrd] = 7;
   Script("wait 1\n", 915541629);
