@@ -37,14 +37,22 @@ namespace {
 // follows it at x + 50.
 constexpr int kLogoWidth = 44;
 constexpr int kLogoHeight = 12;
+// clang-format off
 constexpr std::array<std::string_view, kLogoHeight> kLogoArt = {
-    "..................bbbbb9....................", ".................bffbb999eeeeeeeeeeeeeee....",
-    "................bffbbb99996.....666666eeee..", ".............eebffbbb999991.........666ee6..",
-    ".........ee666.bfbbb9999911.........eeee66..", "......ee666....bbbb99999111........eeee6....",
-    "....ee66.......bbb999991111.......eee6......", "..ee666........bb9999911111....eeee6........",
-    "eee666.........b99999111111.eeee6...........", "eeeeee..........9999911eeeee6...............",
-    "66eeeeeeee.....eeeeeeee661..................", "..666eeeeeeeeee666111111....................",
+    "..................bbbbb9....................",
+    ".................bffbb999eeeeeeeeeeeeeee....",
+    "................bffbbb99996.....666666eeee..",
+    ".............eebffbbb999991.........666ee6..",
+    ".........ee666.bfbbb9999911.........eeee66..",
+    "......ee666....bbbb99999111........eeee6....",
+    "....ee66.......bbb999991111.......eee6......",
+    "..ee666........bb9999911111....eeee6........",
+    "eee666.........b99999111111.eeee6...........",
+    "eeeeee..........9999911eeeee6...............",
+    "66eeeeeeee.....eeeeeeee661..................",
+    "..666eeeeeeeeee666111111....................",
 };
+// clang-format on
 // A white glint on the ring's near end while the logo slides: a small cross
 // drawn upwards from its foot.
 constexpr std::string_view kLogoSparkle = "c15u4bd2bl2r4bl2";
@@ -483,24 +491,27 @@ void StartDesktop() {
 
 // [SECTION] The main loop
 
+void NoteDesktopKey(const std::string& key) {
+  g_desktop.last_key = key;
+  g_desktop.quick_key = 0;
+  g_desktop.quick_extended = 0;
+  if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') g_desktop.quick_key = key[0];
+  if (key.size() == 2 && key[0] == '\0') {
+    const int scan = static_cast<unsigned char>(key[1]);
+    if (scan >= kAltFirstDigitScan && scan < kAltFirstDigitScan + kQuickButtonCount)
+      g_desktop.quick_extended = scan;
+  }
+}
+
 int WaitForDesktopEvent() {
   for (;;) {
     RepaintDesktopIfTouched();
     const int code = PollEvent(0);
     g_desktop.last_code = code;
-    g_desktop.last_key = g_events.last_key;
+    NoteDesktopKey(g_events.last_key);
     if (UnexpectedErrorPending()) return 0;
     if (code != 0 || !g_desktop.last_key.empty() || g_config.resume_mode == 2 ||
         g_desktop.file_manager_requested || !g_launch.file_manager_start.empty()) {
-      const std::string& key = g_desktop.last_key;
-      g_desktop.quick_key = 0;
-      g_desktop.quick_extended = 0;
-      if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') g_desktop.quick_key = key[0];
-      if (key.size() == 2 && key[0] == '\0') {
-        const int scan = static_cast<unsigned char>(key[1]);
-        if (scan >= kAltFirstDigitScan && scan < kAltFirstDigitScan + kQuickButtonCount)
-          g_desktop.quick_extended = scan;
-      }
       return code;
     }
   }

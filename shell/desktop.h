@@ -129,6 +129,9 @@ bool RepaintDesktopIfTouched();
 // One turn of the main loop: wait for an event, dispatch it, then the
 // follow-ups (File Manager requests, the Quick Start setting, errors).
 int WaitForDesktopEvent();
+// Notes the key the event loop left unhandled: the last key, and whether it
+// was a digit 1-5 or Alt+1 .. Alt+5.
+void NoteDesktopKey(const std::string& key);
 void DispatchDesktopEvent(int code);
 void FinishDesktopTurn();
 // Shows the message of an unexpected error and builds the desktop again.

@@ -8,6 +8,8 @@
 
 #include "platform/screen.h"
 #include "shell_fixture.h"
+#include "toolkit/frames.h"
+#include "toolkit/overlays.h"
 
 namespace {
 
@@ -71,8 +73,13 @@ TEST_F(Startup, EndSessionRemovesTheRunsTemporariesOnly) {
   }
   for (const char* name : {"ovscr010.bin", "keep.txt", "icoXtmp"})
     WriteHostFile(temp_ / name, "x");
+  // A screen image and a hit-region set the toolkit still keeps.
+  SetGraphicsMode();
+  ASSERT_EQ(ScreenImage("under.tmp", 1, 0, 0, 20, 20), DosError::kNone);
+  ASSERT_EQ(MouseOverlay("DIALOG", 1), DosError::kNone);
   g_settings.colours[0] = 6;
   EndSession(false);
+  EXPECT_FALSE(SavedOverlayExists("DIALOG"));
   std::set<std::string> left;
   for (const fs::directory_entry& entry : fs::directory_iterator(temp_)) {
     left.insert(entry.path().filename().string());
@@ -93,10 +100,17 @@ class Ovshell : public ShellTest {
  protected:
   // Runs ovshell in the program directory with drive C on the test root.
   // video: "headless", or "" for no display at all.
-  RunOutcome Run(const std::string& arguments, const std::string& video = "headless") {
+  // script: input script lines, or none.
+  RunOutcome Run(const std::string& arguments, const std::string& video = "headless",
+                 const std::string& script = "") {
+    std::string input;
+    if (!script.empty()) {
+      WriteHostFile(root_ / "input.txt", script);
+      input = " ORVANE_INPUT='" + (root_ / "input.txt").string() + "'";
+    }
     std::string command =
         "cd '" + prog_.string() + "' && /usr/bin/env -u ORVANE_DISPLAY -u ORVANE_INPUT" +
-        " -u DISPLAY -u WAYLAND_DISPLAY -u ORVANE_VIDEO" +
+        " -u DISPLAY -u WAYLAND_DISPLAY -u ORVANE_VIDEO" + input +
         (video.empty() ? "" : " ORVANE_VIDEO=" + video) + " ORVANE_DRIVES='C=" + root_.string() +
         "' TEMP='" + temp_.string() + "' PATH=/usr/bin:/bin '" + OVSHELL_PATH + "' " + arguments +
         " >'" + (root_ / "out.txt").string() + "' 2>&1; echo $? >'" + (root_ / "rc.txt").string() +
@@ -160,12 +174,12 @@ TEST_F(Ovshell, WithoutTheStartFontEndsWithCodeNine) {
                            "-------Fatal Error(9), press any key to exit.---------------------"});
 }
 
-TEST_F(Ovshell, ACompleteStartEndsCleanlyAndTidiesTheWorkDirectory) {
+TEST_F(Ovshell, QuittingTheDesktopEndsCleanlyAndTidiesTheWorkDirectory) {
   UseFixture("default");
   WriteHostFile(prog_ / "ORVANE.OVF", TestFont());
   std::string graphics = ReadHostFile(prog_ / "graphics.ini");
   std::string ini = ReadHostFile(prog_ / "orvane.ini");
-  RunOutcome run = Run("");
+  RunOutcome run = Run("", "headless", "wait 4\nkey Esc\n");
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_TRUE(fs::is_empty(temp_));
   EXPECT_EQ(ReadHostFile(prog_ / "graphics.ini"), graphics);
