@@ -3,6 +3,7 @@
 #include <string>
 
 #include "toolkit/events.h"
+#include "toolkit/listbox.h"
 #include "toolkit/menus.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/overlays.h"
@@ -17,6 +18,11 @@ void MarkKindInSavedOverlays(int kind_number) {
   MouseOverlay(std::to_string(kind_number), 6);
 }
 
+// A list store failure the list box has no message for.
+void TrapListError(DosError error) {
+  RaiseUnexpectedError(error);
+}
+
 }  // namespace
 
 void ResetToolkitState() {
@@ -27,6 +33,8 @@ void StartToolkit() {
   RegisterMsgboxHooks();
   RegisterMenuHooks();
   RegisterTextFieldHooks();
+  RegisterListBoxHooks();
+  SetListErrorTrap(&TrapListError);
   g_event_hooks.mark_saved_overlays = &MarkKindInSavedOverlays;
   g_toolkit.started = true;
 }
