@@ -50,11 +50,13 @@ void HidePointerForDrawing() {
 }
 
 // The label of a text button; p is the press offset. The first drawing rounds
-// the baseline, a redraw during a press takes its floor.
+// the baseline as a whole (halves to even), a redraw during a press takes the
+// floor of the half height.
 void DrawButtonText(HitRegion& r, int p, bool first) {
   if (r.value == 0) r.value = static_cast<int16_t>(FloorDiv(r.x2 - r.x1 - TextWidth(r.label), 2));
-  const int lift = first ? RoundHalfEven((r.y2 - r.y1 - 10) / 2.0) : FloorDiv(r.y2 - r.y1 - 10, 2);
-  DrawText(r.label, r.x1 + r.value + p, r.y2 - lift + p, RoleColour(role::kButtonText));
+  const int baseline = first ? RoundHalfEven(r.y2 - (r.y2 - r.y1 - 10) / 2.0)
+                             : r.y2 - FloorDiv(r.y2 - r.y1 - 10, 2) + p;
+  DrawText(r.label, r.x1 + r.value + p, baseline, RoleColour(role::kButtonText));
 }
 
 void DrawButtonIcon(const HitRegion& r, int p) {
@@ -121,7 +123,7 @@ void OpenColourDialog() {
 
 void DrawCentredLine(const std::string& line, int left, int right, int baseline) {
   const int width = TextWidth(line);
-  DrawText(line, left + RoundHalfEven((right - left - width) / 2.0), baseline,
+  DrawText(line, RoundHalfEven(left + (right - left - width) / 2.0), baseline,
            RoleColour(role::kDialogueText));
 }
 

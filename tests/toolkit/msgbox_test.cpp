@@ -80,6 +80,15 @@ Ink InkOf(int colour, int x1, int y1, int x2, int y2) {
   return ink;
 }
 
+// A font of 4-pixel bars on the baseline, 5 pixels apart, so that a text's
+// ink starts exactly at its x and lies exactly on its baseline.
+std::string BarFont() {
+  std::string text = "OrvaneFont\r\nBars\r\n0,0\r\n";
+  for (int c = kFirstGlyphCode; c <= kLastGlyphCode; ++c)
+    text += "r3br2,5\r\n";
+  return text;
+}
+
 class Msgbox : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -144,6 +153,12 @@ class Msgbox : public ::testing::Test {
     ASSERT_TRUE(StartScript(path.string(), 0));
   }
 
+  // The start font (every slot's font) becomes the bar font.
+  void UseBarFont() {
+    std::ofstream(temp_ / "ORVANE.OVF", std::ios::binary | std::ios::trunc) << BarFont();
+    ASSERT_EQ(LoadFont("ORVANE.OVF"), DosError::kNone);
+  }
+
   fs::path temp_;
   std::string dir_;
 };
@@ -202,6 +217,22 @@ TEST_F(Msgbox, TextButtonOffsetIsComputedAtTheFirstDrawing) {
   ASSERT_GT(near.count, 0);
   EXPECT_EQ(far.x1 - near.x1, 10);
   EXPECT_EQ(far.count, near.count);
+}
+
+TEST_F(Msgbox, FirstDrawingRoundsTheTextBaselineAsAWhole) {
+  // Baseline y2 - (y2 - y1 - 10) / 2, rounded halves to even.
+  UseBarFont();
+  const struct { int y2, baseline; } cases[] = {{120, 115}, {121, 116}, {122, 116}, {123, 116}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y2);
+    FillBox(0, 0, 639, 479, kBackground);
+    g_overlay.regions[0] = MakeRegion(100, 100, 200, c.y2, kind::kButton, "OK");
+    DrawRegion(0);
+    const Ink ink = InkOf(kButtonInk, 100, 100, 200, c.y2);
+    ASSERT_GT(ink.count, 0);
+    EXPECT_EQ(ink.y1, c.baseline);
+    EXPECT_EQ(ink.y2, c.baseline);
+  }
 }
 
 TEST_F(Msgbox, PressedButtonTextMovesOnePixelRightAndDown) {
@@ -456,6 +487,23 @@ TEST_F(Msgbox, NarrowMessageIsDrawnCentredAtThe320Line) {
   };
   Script("wait 0.2\nkey Enter\n");
   EXPECT_EQ(MessageBox("Saved.", kMessageKind), 1);
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(Msgbox, TextPositionIsRoundedAsAWhole) {
+  // "Saved" is 25 wide: x = 203 + (234 - 25) / 2 = 307.5, a half: to the even 308.
+  UseBarFont();
+  bool seen = false;
+  g_on_poll = [&] {
+    if (seen) return;
+    seen = true;
+    const Ink text = InkOf(kDialogueInk, 204, 204, 436, 266);
+    EXPECT_EQ(text.x1, 308);
+    EXPECT_EQ(text.x2, 308 + 23);
+    EXPECT_EQ(text.y1, 235);
+  };
+  Script("wait 0.2\nkey Enter\n");
+  EXPECT_EQ(MessageBox("Saved", kMessageKind), 1);
   EXPECT_TRUE(seen);
 }
 
