@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -697,4 +701,52 @@ TEST_F(StartMenuWindow, ParentIsDrawnAgainWhenTheScreenUnderAGroupCouldNotBeSave
   EXPECT_EQ(Run("key Up\nkey Right\nkey Esc\nkey Up\nkey Enter\n"), kMenuCloseAll);
   EXPECT_EQ(g_seen.launched, (std::vector<std::string>{"0:2:Last"}));
   EXPECT_EQ(g_seen.pixels, (std::vector<int>{RoleColour(role::kMenuTextForg)}));
+}
+
+std::string Capitals(std::string text) {
+  for (char& c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Every group of the shipped Start menu has its own section, named after the
+// group's position, and every section belongs to a group: a section letter
+// that no longer matches its group's position opens the wrong menu.
+TEST(StartMenuFiles, ShippedGroupsAndSectionsMatch) {
+  std::ifstream in(std::string(ORVANE_BUILD_DATA) + "/orvane.ini", std::ios::binary);
+  ASSERT_TRUE(in) << "the shipped orvane.ini is built into " << ORVANE_BUILD_DATA;
+  std::map<std::string, std::vector<std::string>> sections;
+  std::string line, current;
+  bool in_menus = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "[0]") {
+      in_menus = true;
+      current = "0";
+      sections[current];
+      continue;
+    }
+    if (!in_menus) continue;
+    if (IsMenuSectionLine(line)) {
+      current = Capitals(line.substr(1, line.size() - 2));
+      sections[current];
+    } else if (!line.empty()) {
+      sections[current].push_back(line);
+    }
+  }
+  ASSERT_TRUE(sections.count("0"));
+  std::set<std::string> children;
+  for (const auto& [name, lines] : sections) {
+    for (size_t p = 0; p < lines.size(); ++p) {
+      if (!IsGroupItem(ParseMenuLine(lines[p]))) continue;
+      const std::string child = Capitals(MenuChildName(name, static_cast<int>(p)));
+      EXPECT_TRUE(sections.count(child)) << "group " << lines[p] << " has no section " << child;
+      children.insert(child);
+    }
+  }
+  for (const auto& [name, lines] : sections) {
+    if (name == "0") continue;
+    EXPECT_TRUE(children.count(name)) << "section " << name << " belongs to no group";
+    EXPECT_FALSE(lines.empty()) << "section " << name << " is empty";
+  }
 }
