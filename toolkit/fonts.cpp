@@ -7,6 +7,7 @@
 #include "common/text_file.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
+#include "toolkit/frames.h"
 
 FontState g_fonts;
 
@@ -292,6 +293,8 @@ std::string FitText(std::string_view text, int& width_px) {
 
 void DrawText(std::string_view text, int x, int y, int colour) {
   EnsureCurrentFont();
+  // The pointer is hidden for drawing; the next poll of the event loop shows it.
+  if (g_frames.hide_pointer != nullptr) g_frames.hide_pointer();
   const LoadedFont& font = g_fonts.loaded;
   PenTransform caller = CurrentTransform();
   if (!IsPlain(caller)) ApplyTransform(PenTransform{});

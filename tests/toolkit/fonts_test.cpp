@@ -9,7 +9,10 @@
 
 #include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/input.h"
 #include "platform/screen.h"
+#include "toolkit/events.h"
+#include "toolkit/frames.h"
 
 namespace fs = std::filesystem;
 
@@ -375,6 +378,24 @@ TEST_F(Fonts, OtherCodesDrawNothingAndHaveNoWidth) {
       EXPECT_EQ(TextWidth("A" + text + "B"), TextWidth("AB"));
     }
   }
+}
+
+TEST_F(Fonts, DrawingTextHidesAShownPointerAndMeasuringDoesNot) {
+  ResetInputForTest();
+  ResetFramesState();
+  ResetEventState();
+  PollEvent(1);
+  PollEvent(4);
+  ASSERT_EQ(Display().pointer_count, 0);
+  EXPECT_GT(TextWidth("AB"), 0);
+  int width = 100;
+  FitText("AB", width);
+  EXPECT_EQ(Display().pointer_count, 0);
+  DrawText("AB", 50, 60, 15);
+  EXPECT_LT(Display().pointer_count, 0);
+  EXPECT_TRUE(g_events.pointer_hidden);
+  PollEvent(4);
+  EXPECT_EQ(Display().pointer_count, 0);
 }
 
 TEST_F(Fonts, PixelGlyphsAreDrawnFromTheLiftAndAdvanceByWidth) {
