@@ -258,6 +258,17 @@ std::string WaitKey() {
 
 double SecondsSinceMidnight() {
   Poll();
+  if (ScriptActive()) {
+    // The ticks count from the start of the session, so that where they fall
+    // does not depend on the time of day the session started at: a script
+    // gives the same animation whenever it runs.
+    const DisplaySegment& segment = Display();
+    const int64_t start_s =
+        ((segment.virtual_epoch_s + segment.clock_offset_s) % 86400 + 86400) % 86400;
+    const double ticks =
+        std::floor(static_cast<double>(segment.virtual_clock_us) * kTicksPerSecond / 1e6);
+    return std::fmod(static_cast<double>(start_s) + ticks / kTicksPerSecond, 86400.0);
+  }
   const WallClock now = CurrentWallClock();
   const int64_t day_us = 86400LL * 1000000;
   int64_t since_midnight_us = ((now.seconds % 86400 + 86400) % 86400) * 1000000 + now.microseconds;

@@ -133,10 +133,11 @@ void DrawLogoAt(int dx, bool sliding) {
   SetCurrentFont(kLogoFontName);
   DrawAt(kShadowX + dx, kShadowY, LogoShadowText());
   DrawAt(kPictureX + dx, kPictureY, LogoPictureText());
+  // A raised word: a black shadow below right, the white letters on top.
+  // The narrow letters have one-pixel counters, so each colour is drawn once:
+  // drawn twice side by side they would close up.
   DrawText(kLogoWord, 302 + dx, 471, 0);
-  DrawText(kLogoWord, 303 + dx, 472, 0);
   DrawText(kLogoWord, 301 + dx, 470, 15);
-  DrawText(kLogoWord, 302 + dx, 470, 15);
   if (sliding) {
     DrawAt(kSparkleX, kSparkleY, kLogoSparkle);
   } else {

@@ -67,7 +67,7 @@ cat > "$dir/fresh.txt" <<SCRIPT
 snap $dir/banner.png
 wait 1.5
 snap $dir/banner_late.png
-wait 0.8
+wait 1.2
 snap $dir/sliding.png
 wait 3
 snap $dir/desktop_quick.png
