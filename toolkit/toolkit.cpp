@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "toolkit/dropdown.h"
 #include "toolkit/events.h"
 #include "toolkit/listbox.h"
 #include "toolkit/menus.h"
@@ -31,6 +32,7 @@ void ResetToolkitState() {
 
 void StartToolkit() {
   RegisterMsgboxHooks();
+  RegisterDropDownHooks();  // after the message box: it uses its arrow slot
   RegisterMenuHooks();
   RegisterTextFieldHooks();
   RegisterListBoxHooks();
