@@ -181,7 +181,7 @@ void RunChangeDirectory(std::string_view rest, BatchOutcome& outcome) {
   if (path.size() == 2 && path[1] == ':' && IsLetter(path[0])) {
     std::string directory = CurrentDirectory(path[0]);
     if (directory.empty()) {
-      Complain("Invalid drive specification");
+      Complain("Invalid drive");
       Fail(outcome, DosError::kPathNotFound);
       return;
     }
@@ -210,7 +210,7 @@ void RunLine(std::string_view line, BatchOutcome& outcome) {
     if (line.size() == 2 && line[1] == ':' && IsLetter(line[0])) {
       DosError error = ChangeDrive(line[0]);
       if (error != DosError::kNone) {
-        Complain("Invalid drive specification");
+        Complain("Invalid drive");
         Fail(outcome, error);
       }
       return;

@@ -1118,13 +1118,15 @@ DosError DeleteFile(std::string_view dos_name) {
 }
 
 int DeleteMatching(std::string_view dos_directory, std::string_view pattern) {
-  std::string spec(dos_directory);
-  if (!spec.empty() && spec.back() != '\\' && spec.back() != '/' && spec.back() != ':')
-    spec += '\\';
-  spec += pattern;
-  Result<std::vector<DirEntry>> entries = ListDirectory(spec, attr::kHidden);
+  std::string full_pattern(dos_directory);
+  if (!full_pattern.empty() && full_pattern.back() != '\\' && full_pattern.back() != '/' &&
+      full_pattern.back() != ':')
+    full_pattern += '\\';
+  full_pattern += pattern;
+  Result<std::vector<DirEntry>> entries = ListDirectory(full_pattern, attr::kHidden);
   if (!entries.ok()) return 0;
-  Result<std::string> dir = HostPath(spec.substr(0, spec.size() - pattern.size()) + ".");
+  Result<std::string> dir =
+      HostPath(full_pattern.substr(0, full_pattern.size() - pattern.size()) + ".");
   if (!dir.ok()) return 0;
   int removed = 0;
   for (const DirEntry& entry : entries.value) {

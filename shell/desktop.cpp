@@ -208,9 +208,8 @@ bool SystemPasswordGiven() {
   return g_desktop_hooks.ask_system_password == nullptr || g_desktop_hooks.ask_system_password();
 }
 
-void OpenFileManager(const std::string& specification) {
-  if (g_desktop_hooks.open_file_manager != nullptr)
-    g_desktop_hooks.open_file_manager(specification);
+void OpenFileManager(const std::string& start_path) {
+  if (g_desktop_hooks.open_file_manager != nullptr) g_desktop_hooks.open_file_manager(start_path);
 }
 
 void RunQuickButton(int button, int mouse_button) {
@@ -580,9 +579,9 @@ void FinishDesktopTurn() {
     if (!asked || !PasswordRule(kProtectPrograms) || SystemPasswordGiven()) OpenFileManager("");
   }
   if (!g_launch.file_manager_start.empty()) {
-    const std::string specification = g_launch.file_manager_start;
+    const std::string start_path = g_launch.file_manager_start;
     g_launch.file_manager_start.clear();
-    OpenFileManager(specification);
+    OpenFileManager(start_path);
   }
   if (UnexpectedErrorPending()) {
     HandleUnexpectedError(TakeUnexpectedError());

@@ -72,7 +72,7 @@ inline constexpr int QuickButtonTop(int n) {
 struct DesktopHooks {
   // Provided by the editors and the File Manager.
   void (*quick_button)(int button, int mouse_button) = nullptr;  // button 0-4; 1 left, 2 right
-  void (*open_file_manager)(const std::string& start_specification) = nullptr;
+  void (*open_file_manager)(const std::string& start_path) = nullptr;
   void (*options_dialog)() = nullptr;
   void (*date_time_dialog)() = nullptr;
   void (*colour_dialog)(int role) = nullptr;

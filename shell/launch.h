@@ -145,7 +145,7 @@ extern LaunchHooks g_launch_hooks;
 void ResetLaunchHooks();  // back to the toolkit defaults
 
 // Starts entry p (0-20) of the loaded-menu table: confirmation, passwords,
-// parameters, then either a FileMan shortcut's start specification, the batch
+// parameters, then either a FileMan shortcut's start path, the batch
 // file run while the shell waits, or a pending launch for the desktop to hand
 // over. Returns kLaunchCarriedOut when the entry was carried out, 0 when it
 // was cancelled or the batch file could not be written (the user is told).

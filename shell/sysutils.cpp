@@ -109,10 +109,10 @@ Equipment EquipmentList() {
   return EquipmentFromWord(EquipmentWord());
 }
 
-std::string FindFirstEntry(std::string_view specification, uint8_t attribute_mask) {
+std::string FindFirstEntry(std::string_view file_pattern, uint8_t attribute_mask) {
   DirEntry entry;
   g_sysutils.search = FindState{};
-  if (FindFirst(specification, attribute_mask, g_sysutils.search, entry) != DosError::kNone) {
+  if (FindFirst(file_pattern, attribute_mask, g_sysutils.search, entry) != DosError::kNone) {
     return {};
   }
   return entry.name;

@@ -48,12 +48,12 @@ Equipment EquipmentFromWord(uint16_t word);
 Equipment EquipmentList();
 
 // A directory search with an attribute mask: the name of the first (next)
-// matching entry, or "" when there is none or the specification cannot be
-// searched. Mask 8 alone gives the volume label of the specification's drive.
+// matching entry, or "" when there is none or the pattern cannot be
+// searched. Mask 8 alone gives the volume label of the pattern's drive.
 // Names are as the host stores them: on a DOS disk at most 12 characters,
 // here possibly longer, and returned whole, because a cut name would name no
 // file. One search at a time: a new FindFirstEntry ends the previous one.
-std::string FindFirstEntry(std::string_view specification, uint8_t attribute_mask);
+std::string FindFirstEntry(std::string_view file_pattern, uint8_t attribute_mask);
 std::string FindNextEntry();
 
 struct SysUtilsState {

@@ -58,7 +58,7 @@ class Desktop : public ShellTest {
     h.quick_button = [](int button, int mouse) {
       Log("quick " + std::to_string(button) + " " + std::to_string(mouse));
     };
-    h.open_file_manager = [](const std::string& spec) { Log("file manager '" + spec + "'"); };
+    h.open_file_manager = [](const std::string& start) { Log("file manager '" + start + "'"); };
     h.options_dialog = [] { Log("options"); };
     h.date_time_dialog = [] { Log("date and time"); };
     h.colour_dialog = [](int role) { Log("colour " + std::to_string(role)); };
@@ -351,7 +351,7 @@ TEST_F(Desktop, FileManagerRequestsAfterTheDispatch) {
       // Starting in the File Manager asks the password its button asks.
       {0, true, "", false, {}, 1},
       {0, true, "", true, {"file manager ''"}, 1},
-      // A FileMan shortcut's start specification.
+      // A FileMan shortcut's start path.
       {0, false, "C:\\TOOLS\\*.*", false, {"file manager 'C:\\TOOLS\\*.*'"}, 0},
   };
   for (const Case& c : cases) {
