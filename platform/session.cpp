@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -281,7 +282,8 @@ bool HostFileIsExecutable(std::string_view host_path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-int StartProgramAndWait(const std::vector<std::string>& argv, std::string_view host_dir) {
+int StartProgramAndWait(const std::vector<std::string>& argv, std::string_view host_dir,
+                        bool end_with_parent) {
   if (argv.empty()) return -1;
   std::vector<char*> args;
   for (const std::string& arg : argv)
@@ -307,6 +309,8 @@ int StartProgramAndWait(const std::vector<std::string>& argv, std::string_view h
   if (pid == 0) {
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
+    // A shell whose window went away with its parent has nobody to serve.
+    if (end_with_parent) prctl(PR_SET_PDEATHSIG, SIGHUP);
     int failure = 0;
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
       failure = errno;

@@ -79,4 +79,6 @@ bool HostFileIsExecutable(std::string_view host_path);
 // directory when empty) and waits for it, pumping the display meanwhile when
 // one is open. Returns the exit status (128 + signal for a signal), or -1
 // when it could not be started.
-int StartProgramAndWait(const std::vector<std::string>& argv, std::string_view host_dir = {});
+// With end_with_parent the program is sent SIGHUP should this process die.
+int StartProgramAndWait(const std::vector<std::string>& argv, std::string_view host_dir = {},
+                        bool end_with_parent = false);

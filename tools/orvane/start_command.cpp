@@ -105,7 +105,7 @@ RunStep RunShellOnce(const StartSetup& setup, const std::vector<std::string>& sh
   std::vector<std::string> argv{setup.shell};
   argv.insert(argv.end(), shell_args.begin(), shell_args.end());
   ChangeHostDirectory(setup.program_dir);
-  step.exit_code = StartProgramAndWait(argv, setup.program_dir);
+  step.exit_code = StartProgramAndWait(argv, setup.program_dir, /*end_with_parent=*/true);
   if (step.exit_code < 0) {
     Complain("Orvane: could not start the shell " + setup.shell + ".");
     step.exit_code = kStartFailedExit;
