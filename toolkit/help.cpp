@@ -605,9 +605,12 @@ void ShowHelp(std::string_view topic, int& x, int& y) {
       default:
         break;
     }
-    if (code == 0 && g_events.last_key == kPageUpKey) {
+    // A key no region took stays in last_key whatever the poll returned: the
+    // text area reports at every poll while the pointer rests on it.
+    if (g_help.closing) break;
+    if (g_events.last_key == kPageUpKey) {
       ScrollTo(HelpPageUpTop(g_help.top_line));
-    } else if (code == 0 && g_events.last_key == kPageDownKey) {
+    } else if (g_events.last_key == kPageDownKey) {
       ScrollTo(HelpPageDownTop(g_help.top_line, g_help.topic.line_count));
     }
     if (g_help.closing) break;

@@ -515,6 +515,22 @@ TEST_F(HelpWindow, ShortTopicScrollsThreeLinesByArrowNotByPage) {
   EXPECT_EQ(g_help.top_line, 3);
 }
 
+TEST_F(HelpWindow, PageKeysWorkWhileThePointerRestsOnTheText) {
+  std::vector<std::string> lines{"**Long**"};
+  for (int i = 0; i < 40; ++i)
+    lines.push_back("line " + std::to_string(i));
+  lines.insert(lines.end(), {"**Contents**", "c"});
+  std::ofstream(temp_ / "orvane.hlp", std::ios::binary) << Crlf(lines);
+  int x = 100, y = 100;
+  AlignHelpWindow(x, y);
+  // Over the text, away from any link: the text area reports at every poll.
+  const std::string over = std::to_string(x + 300) + " " + std::to_string(y + 120);
+  Script("wait 0.2\nmove " + over + "\nwait 0.2\nkey PgDn\nkey PgDn\nkey PgUp\nwait 0.2\n" +
+         "key Esc\nwait 0.2\nwait 100000\n");
+  ShowHelp("Long", x, y);
+  EXPECT_EQ(g_help.top_line, 11);
+}
+
 TEST_F(HelpWindow, ContentsThenBackRestoresTheFirstTopic) {
   int x = 60, y = 100;
   Script(
