@@ -37,12 +37,25 @@ struct InputState {
   bool have_last_mouse = false;
   SDL_AudioDeviceID audio = 0;
   bool audio_failed = false;
+  int idle_reads = 0;  // reads in a row that found nothing new
 };
 InputState g_input;
 
+// A read that finds nothing new sleeps about a millisecond; once nothing has
+// happened for a few hundred reads (a moment of idleness), a few milliseconds,
+// still well under a frame. An idle window then costs almost nothing.
+constexpr int kBriefNapReads = 400;
+constexpr long kBriefNapNs = 1000000;
+constexpr long kIdleNapNs = 4000000;
+
 void Nap() {
-  timespec nap{0, 1000000};
+  timespec nap{0, g_input.idle_reads < kBriefNapReads ? kBriefNapNs : kIdleNapNs};
+  if (g_input.idle_reads < kBriefNapReads) ++g_input.idle_reads;
   nanosleep(&nap, nullptr);
+}
+
+void NoteActivity() {
+  g_input.idle_reads = 0;
 }
 
 // One poll: the window's events, then the script.
@@ -202,6 +215,7 @@ MouseState ReadMouse() {
                          state.x == g_input.last_mouse.x && state.y == g_input.last_mouse.y;
   g_input.last_mouse = state;
   g_input.have_last_mouse = true;
+  if (!unchanged) NoteActivity();
   if (unchanged && !ScriptActive()) Nap();
   return state;
 }
@@ -240,6 +254,7 @@ std::string ReadKey() {
   LockDisplay();
   std::string key = PopKey();
   UnlockDisplay();
+  if (!key.empty()) NoteActivity();
   if (key.empty() && !ScriptActive()) Nap();
   return key;
 }
