@@ -175,6 +175,21 @@ HelpLine MakeHelpLine(std::string marked) {
     if (open == std::string::npos) break;
     size_t close = marked.find(kHelpLinkEnd, open + 1);
     if (close == std::string::npos) break;
+    // Unpaired markers before the link (closing ones) or inside it (opening
+    // ones) show as nothing: they go first, so that the positions and widths
+    // describe the text that is shown.
+    const auto drop_markers = [&](size_t from, size_t to) {
+      const auto begin = marked.begin() + static_cast<std::ptrdiff_t>(from);
+      const auto end = marked.begin() + static_cast<std::ptrdiff_t>(to);
+      const auto kept = std::remove_if(begin, end, IsMarker);
+      const size_t dropped = static_cast<size_t>(end - kept);
+      marked.erase(kept, end);
+      return dropped;
+    };
+    const size_t before = drop_markers(search, open);
+    open -= before;
+    close -= before;
+    close -= drop_markers(open + 1, close);
     HelpLink& link = line.links[line.link_count++];
     link.topic = marked.substr(open + 1, close - open - 1);
     marked.erase(close, 1);

@@ -157,6 +157,33 @@ TEST_F(HelpLayout, AtMostThreeLinksPerLineTheRestPlainText) {
   EXPECT_EQ(HelpLinkAt(topic, 0, TextWidth("A B C D") - 1), nullptr);  // over the D
 }
 
+TEST_F(HelpLayout, StrayBracketsNeverShiftALink) {
+  struct Case {
+    const char* line;
+    const char* text;
+    const char* topic;
+  } cases[] = {
+      {"]] [A]", " A", "A"},
+      {"x ] see [Find Files] now", "x  see Find Files now", "Find Files"},
+      {"[a [Copy Disk] b", "a Copy Disk b", "a Copy Disk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    HelpTopic topic;
+    ASSERT_TRUE(LoadHelpTopic(Crlf({"**T**", c.line}), "T", topic));
+    const HelpLine& line = topic.lines[0];
+    EXPECT_EQ(line.text, c.text);
+    ASSERT_EQ(line.link_count, 1);
+    const HelpLink& link = line.links[0];
+    EXPECT_EQ(link.topic, c.topic);
+    // The positions and widths describe the text that is shown.
+    ASSERT_LE(link.last, static_cast<int>(line.text.size()) - 1);
+    EXPECT_EQ(line.text.substr(link.first, link.last - link.first + 1), c.topic);
+    EXPECT_EQ(link.start_px, TextWidth(line.text.substr(0, link.first)));
+    EXPECT_EQ(link.end_px, TextWidth(line.text.substr(0, link.last + 1)));
+  }
+}
+
 TEST_F(HelpLayout, WrappingKeepsLinesInsideTheTextArea) {
   std::string text;
   for (int i = 0; i < 40; ++i)
