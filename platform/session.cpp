@@ -349,8 +349,10 @@ int StartProgramAndWait(const std::vector<std::string>& argv, std::string_view h
         break;
       }
       if (DisplayIsOpen()) PumpDisplay();
+      // Half a frame: the window keeps up with the display's rate and input
+      // reaches the program in time, while the owner stays nearly idle.
       struct timespec pause {
-        0, 2000000
+        0, 8000000
       };
       nanosleep(&pause, nullptr);
     }
