@@ -392,14 +392,25 @@ void AnimateLogo() {
 
 // [SECTION] Building and drawing
 
+namespace {
+
+// The set saved before the hand-over is taken up, so that its files go with
+// it; the table in use stays as it is.
+void TakeUpRestartRegionSet() {
+  if (g_config.restore_region_set.empty()) return;
+  const std::string name = g_config.restore_region_set;
+  g_config.restore_region_set.clear();
+  const Overlay kept = g_overlay;
+  MouseOverlay(name, 2);
+  g_overlay = kept;
+}
+
+}  // namespace
+
 void BuildDesktopRegions() {
-  if (!g_config.restore_region_set.empty()) {
-    // The set saved before the hand-over is taken up (its files go with
-    // it); the desktop's own definition below is what counts.
-    const std::string name = g_config.restore_region_set;
-    g_config.restore_region_set.clear();
-    MouseOverlay(name, 2);
-  }
+  // On a return to the File Manager the saved set is the File Manager's
+  // window, which it brings back itself when it resumes.
+  if (g_config.resume_mode != 2) TakeUpRestartRegionSet();
   ClearOverlay();
   using namespace desktop_region;
   SetRegion(kQuit, 0, 0, 50, 20, 1, desktop_code::kQuit, 1, kind::kButton, "Quit", kEscKey);
@@ -573,10 +584,13 @@ void FinishDesktopTurn() {
   if (g_config.resume_mode == 2 || g_desktop.file_manager_requested) {
     // A start in the File Manager goes through the same password as its
     // button; a return to it (resume mode 2) does not ask again.
+    // The File Manager sees resume mode 2 while it opens, and so resumes.
     const bool asked = g_desktop.file_manager_requested && g_config.resume_mode != 2;
     g_desktop.file_manager_requested = false;
-    g_config.resume_mode = 0;
     if (!asked || !PasswordRule(kProtectPrograms) || SystemPasswordGiven()) OpenFileManager("");
+    g_config.resume_mode = 0;
+    // A saved set the File Manager did not take up goes now.
+    TakeUpRestartRegionSet();
   }
   if (!g_launch.file_manager_start.empty()) {
     const std::string start_path = g_launch.file_manager_start;

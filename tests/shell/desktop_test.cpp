@@ -371,6 +371,42 @@ TEST_F(Desktop, FileManagerRequestsAfterTheDispatch) {
   }
 }
 
+// A return to the File Manager: the File Manager opens while the resume mode
+// is still 2 and finds its saved window set; a return to the desktop takes
+// the set up at once. Either way its files do not outlive the turn.
+TEST_F(Desktop, TheRestartSetIsLeftForAResumingFileManager) {
+  struct Seen {
+    int resume_mode = -1;
+    bool set_saved = false;
+  };
+  static Seen seen;
+  g_desktop_hooks.open_file_manager = [](const std::string&) {
+    seen.resume_mode = g_config.resume_mode;
+    seen.set_saved = SavedOverlayExists("PAGE2DSK");
+  };
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    seen = Seen{};
+    g_overlay.regions[20].label = "window before the restart";
+    ASSERT_EQ(MouseOverlay("PAGE2DSK", 1), DosError::kNone);
+    ResetOverlaysState();  // a new run: no slot holds the set, only its files
+    g_config.restore_region_set = "PAGE2DSK";
+    g_config.resume_mode = mode;
+    ShowDesktop(1);
+    EXPECT_EQ(SavedOverlayExists("PAGE2DSK"), mode == 2);
+    FinishDesktopTurn();
+    if (mode == 2) {
+      EXPECT_EQ(seen.resume_mode, 2);
+      EXPECT_TRUE(seen.set_saved);
+      EXPECT_EQ(g_config.resume_mode, 0);
+    }
+    EXPECT_FALSE(SavedOverlayExists("PAGE2DSK"));
+    EXPECT_TRUE(g_config.restore_region_set.empty());
+    EXPECT_EQ(g_overlay.regions[desktop_region::kQuickTitle].label, "Quick Start");
+    EXPECT_TRUE(g_overlay.regions[20].label.empty());
+  }
+}
+
 TEST_F(Desktop, TurningQuickStartOnShowsTheWindowWithoutARestart) {
   ShowDesktop(0);
   EXPECT_EQ(ReadPixel(300, 80), RoleColour(role::kMainBackground));
