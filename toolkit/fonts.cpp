@@ -2,6 +2,7 @@
 // measuring text in the loaded font.
 #include "toolkit/fonts.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/text_file.h"
@@ -188,6 +189,7 @@ Result<LoadedFont> ParseFont(std::string text, std::string* message) {
   if (AtEnd(reader)) return fail("the pixel lift is missing");
   long lift = ReadNumberItem(reader);
   font.mode = mode == 0 ? GlyphMode::kDrawing : GlyphMode::kPixel;
+  font.mode_number = static_cast<int>(std::clamp<long>(mode, 0, kMaxPixelLift));
   if (font.mode == GlyphMode::kPixel && (lift < 0 || lift > kMaxPixelLift)) {
     return fail("the pixel lift " + std::to_string(lift) + " is outside 0-" +
                 std::to_string(kMaxPixelLift));

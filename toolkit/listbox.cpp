@@ -252,7 +252,7 @@ void PutItemIcon(const ItemRecord& record, int x, int y) {
 }
 
 int GlyphModeNumber() {
-  return g_fonts.loaded.mode == GlyphMode::kPixel ? 1 : 0;
+  return g_fonts.loaded.mode_number;
 }
 
 // Draws item n in its row when it is visible; the row shows what lies

@@ -80,7 +80,7 @@ int FitCount(std::string_view text, int width_px) {
 
 int GlyphModeNumber() {
   EnsureCurrentFont();
-  return g_fonts.loaded.mode == GlyphMode::kPixel ? 1 : 0;
+  return g_fonts.loaded.mode_number;
 }
 
 bool Insertable(int code) {
