@@ -1,5 +1,6 @@
 #include "shell/launch.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -219,7 +220,8 @@ bool IsPlainPassword(const std::string& stored) {
 }
 
 int Launch(const MenuItem& item, PasswordUse& use) {
-  const int item_kind = static_cast<int>(item.kind);
+  // A hand-edited kind may be any real; only whole kinds in range mean anything.
+  const int item_kind = static_cast<int>(std::clamp(item.kind, -32768.0, 32767.0));
   const bool shortcut = item_kind == menu_kind::kFileManShortcut;
   const bool own_program = item_kind == menu_kind::kOrvaneProgram;
   const auto setting = [](int n) { return g_config.settings[static_cast<size_t>(n)]; };
