@@ -7,7 +7,7 @@
 
 enum class DosError : int {
   kNone = 0,
-  kInternal = 51,          // anything the table below does not name
+  kInternal = 51,  // anything the table below does not name
   kFileNotFound = 53,
   kFileAlreadyOpen = 55,
   kDeviceIo = 57,
@@ -22,7 +22,9 @@ enum class DosError : int {
   kPathNotFound = 76,
 };
 
-inline int ErrorNumber(DosError error) { return static_cast<int>(error); }
+inline int ErrorNumber(DosError error) {
+  return static_cast<int>(error);
+}
 
 // A value or the error that prevented it.
 template <typename T>

@@ -56,7 +56,7 @@ struct LoadedFont {
   std::string description;  // line 2 of the file
   GlyphMode mode = GlyphMode::kDrawing;
   int mode_number = 0;  // the glyph mode as the file gives it (0 drawing; kept to 0-32)
-  int lift = 0;  // pixel glyphs are drawn from lift pixels above the baseline
+  int lift = 0;         // pixel glyphs are drawn from lift pixels above the baseline
   std::array<std::string, kGlyphCount> glyphs{};
   std::array<int, kGlyphCount> widths{};
 };

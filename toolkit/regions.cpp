@@ -2,4 +2,6 @@
 
 Overlay g_overlay;
 
-void ClearOverlay() { g_overlay = Overlay{}; }
+void ClearOverlay() {
+  g_overlay = Overlay{};
+}

@@ -109,7 +109,8 @@ class Ovshell : public ShellTest {
       input = " ORVANE_INPUT='" + (root_ / "input.txt").string() + "'";
     }
     std::string command =
-        "cd '" + prog_.string() + "' && /usr/bin/timeout 60 /usr/bin/env -u ORVANE_DISPLAY -u ORVANE_INPUT" +
+        "cd '" + prog_.string() +
+        "' && /usr/bin/timeout 60 /usr/bin/env -u ORVANE_DISPLAY -u ORVANE_INPUT" +
         " -u DISPLAY -u WAYLAND_DISPLAY -u ORVANE_VIDEO" + input +
         (video.empty() ? "" : " ORVANE_VIDEO=" + video) + " ORVANE_DRIVES='C=" + root_.string() +
         "' TEMP='" + temp_.string() + "' PATH=/usr/bin:/bin '" + OVSHELL_PATH + "' " + arguments +
