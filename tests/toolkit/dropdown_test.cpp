@@ -4,7 +4,6 @@
 #include "toolkit/dropdown.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -28,6 +27,7 @@
 #include "toolkit/msgbox.h"
 #include "toolkit/overlays.h"
 #include "toolkit/regions.h"
+#include "toolkit_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -92,41 +92,17 @@ std::array<uint8_t, kItemIconSize> SolidIcon(int colour, int width = 18, int hei
 class DropDown : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenHeadlessDisplayForTest();
-    ResetInputForTest();
-    SetGraphicsMode();
-    ResetScreenState();
-    ClearScreen();
-    ResetSharedSettings();
-    ResetFontState();
-    ResetFramesState();
-    ResetOverlaysState();
-    ClearOverlay();
-    ResetEventState();
-    g_event_hooks = EventHooks{};
-    ResetListBoxState();
-    ResetMsgboxState();
-    ResetDropDownState();
-    ClearItemBuffer();
+    ResetToolkitForTest();
     g_probe = Probe{};
-    temp_ = fs::temp_directory_path() /
-            ("orvane_dropdown_test_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(temp_);
+    temp_ = MakeTestDirectory("orvane_dropdown_test");
     fs::create_directories(temp_ / "program" / "work");
     program_ = temp_ / "program";
-    fs::copy_file(fs::path(ORVANE_BUILD_DATA) / "ORVANE.OVF", program_ / "ORVANE.OVF");
-    for (const char* name : {"pointer.dat", "i-bar.dat", "dblarrow.dat", "clock.dat"}) {
-      std::ofstream shape(program_ / name, std::ios::binary);
-      for (int row = 0; row < 16; ++row)
-        shape << "65535, 0\r\n";
-    }
-    Result<std::string> dos = DosPathOfHost(program_.string());
+    CopyBuildData(program_, {"ORVANE.OVF"});
+    WriteBlankPointerShapes(program_);
+    Result<std::string> dos = DosDirectoryOf(program_);
     ASSERT_TRUE(dos.ok());
-    dir_ = dos.value + (dos.value.back() == '\\' ? "" : "\\");
-    g_settings.program_directory = dir_;
-    g_settings.work_directory = dir_ + "work\\";
-    SetFontDirectory(dir_);
+    dir_ = dos.value;
+    UseProgramDirectory(dir_, "work\\");
     PollEvent(1);
     RegisterMsgboxHooks();
     RegisterListBoxHooks();
@@ -189,24 +165,11 @@ class DropDown : public ::testing::Test {
   }
 
   void Script(const std::string& text) {
-    script_lines_ = 1;
-    for (char c : text)
-      script_lines_ += c == '\n' ? 1 : 0;
-    const fs::path path = temp_ / "script.txt";
-    std::ofstream(path, std::ios::binary) << text << "wait 100000\n";
-    ASSERT_TRUE(StartScript(path.string(), 0));
+    script_lines_ = ScriptLinesOf(text);
+    ASSERT_TRUE(StartTestScript(temp_ / "script.txt", text + "wait 100000\n"));
   }
   // Polls until the script reaches its final wait; returns the event codes.
-  std::vector<int> Run() {
-    std::vector<int> codes;
-    int after = 0;
-    for (int i = 0; i < 20000 && after < 40; ++i) {
-      const int code = PollEvent(0);
-      if (code != 0) codes.push_back(code);
-      if (Display().script_line >= script_lines_) ++after;
-    }
-    return codes;
-  }
+  std::vector<int> Run() { return PollUntilScriptLine(script_lines_); }
   // Draws the window's pending regions.
   static void Draw() { PollEvent(3); }
 

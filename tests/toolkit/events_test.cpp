@@ -4,7 +4,6 @@
 #include "toolkit/events.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/frames.h"
 #include "toolkit/regions.h"
+#include "toolkit_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -102,32 +102,13 @@ HitRegion MakeRegion(int x1, int y1, int x2, int y2, int kind_number, int code, 
 class Events : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenHeadlessDisplayForTest();
-    ResetInputForTest();
-    SetGraphicsMode();
-    ResetScreenState();
-    ClearScreen();
-    ResetSharedSettings();
-    ResetFontState();
-    ResetFramesState();
-    ClearOverlay();
-    ResetEventState();
-    g_event_hooks = EventHooks{};
+    ResetToolkitForTest();
     g_rec = Recorder{};
-    temp_ = fs::temp_directory_path() /
-            ("orvane_events_test_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(temp_);
-    fs::create_directories(temp_);
-    fs::copy_file(fs::path(ORVANE_BUILD_DATA) / "ORVANE.OVF", temp_ / "ORVANE.OVF");
+    Result<std::string> dos = MakeProgramDirectory("orvane_events_test", {"ORVANE.OVF"}, temp_);
+    ASSERT_TRUE(dos.ok());
+    dir_ = dos.value;
     for (const char* name : {"pointer.dat", "i-bar.dat", "dblarrow.dat", "clock.dat"})
       std::ofstream(temp_ / name, std::ios::binary) << ShapeFile(0);
-    Result<std::string> dos = DosPathOfHost(temp_.string());
-    ASSERT_TRUE(dos.ok());
-    dir_ = dos.value + (dos.value.back() == '\\' ? "" : "\\");
-    g_settings.program_directory = dir_;
-    g_settings.work_directory = dir_;
-    SetFontDirectory(dir_);
     PollEvent(1);
   }
   void TearDown() override {
@@ -137,12 +118,8 @@ class Events : public ::testing::Test {
 
   // Starts a script; it ends in a long wait so that it never runs out.
   void Script(const std::string& text, int64_t epoch_s = 0) {
-    script_lines_ = 1;
-    for (char c : text)
-      script_lines_ += c == '\n' ? 1 : 0;
-    const fs::path path = temp_ / "script.txt";
-    std::ofstream(path, std::ios::binary) << text << "wait 100000\n";
-    ASSERT_TRUE(StartScript(path.string(), epoch_s));
+    script_lines_ = ScriptLinesOf(text);
+    ASSERT_TRUE(StartTestScript(temp_ / "script.txt", text + "wait 100000\n", epoch_s));
   }
   // Polls until the script reaches its final wait and a little longer, and
   // returns every event with its click kind.

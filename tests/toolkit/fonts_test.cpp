@@ -13,6 +13,7 @@
 #include "platform/screen.h"
 #include "toolkit/events.h"
 #include "toolkit/frames.h"
+#include "toolkit_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -55,18 +56,9 @@ Ink AllInk() {
 class Fonts : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenHeadlessDisplayForTest();
-    SetGraphicsMode();
-    ResetScreenState();
-    ClearScreen();
-    ResetFontState();
-    temp_ =
-        fs::temp_directory_path() /
-        ("orvane_fonts_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(temp_);
-    fs::create_directories(temp_);
-    fs::copy_file(fs::path(ORVANE_BUILD_DATA) / "ORVANE.OVF", temp_ / "ORVANE.OVF");
+    ResetToolkitForTest();
+    temp_ = MakeTestDirectory("orvane_fonts_test");
+    CopyBuildData(temp_, {"ORVANE.OVF"});
     SetFontDirectory(DosDir(temp_));
   }
   void TearDown() override { fs::remove_all(temp_); }

@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "toolkit/fonts.h"
 #include "toolkit/regions.h"
+#include "toolkit_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -39,20 +40,8 @@ constexpr int kBorder = 1, kTitleBgrd = 2, kTitleText = 14, kShadowColour = 3, k
 class FramesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenHeadlessDisplayForTest();
-    SetGraphicsMode();
-    ResetScreenState();
-    ClearScreen();
-    ResetFramesState();
-    ResetSharedSettings();
-    ResetFontState();
-    ClearOverlay();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& ch : name)
-      if (!std::isalnum(uint8_t(ch))) ch = '_';
-    temp_ = fs::temp_directory_path() / ("orvane_frames_test_" + name);
-    fs::remove_all(temp_);
+    ResetToolkitForTest();
+    temp_ = MakeTestDirectory("orvane_frames_test");
     fs::create_directories(temp_ / "work");
     std::ofstream(temp_ / "ORVANE.OVF", std::ios::binary) << BarFont();
     SetFontDirectory(DosDir(temp_));

@@ -5,7 +5,6 @@
 #include "toolkit/help.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +27,7 @@
 #include "toolkit/msgbox.h"
 #include "toolkit/overlays.h"
 #include "toolkit/regions.h"
+#include "toolkit_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -418,32 +418,13 @@ TEST_F(ShippedHelp, LinesEndInCrLfAndUseOnlyPrintableText) {
 class HelpWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenHeadlessDisplayForTest();
-    ResetInputForTest();
-    SetGraphicsMode();
-    ResetScreenState();
-    ClearScreen();
-    ResetSharedSettings();
-    ResetFontState();
-    ResetFramesState();
-    ResetOverlaysState();
-    ClearOverlay();
-    ResetEventState();
-    ResetMsgboxState();
-    ResetMenusState();
-    ResetHelpState();
-    g_event_hooks = EventHooks{};
+    ResetToolkitForTest();
     RegisterMsgboxHooks();
     RegisterMenuHooks();
-    temp_ = fs::temp_directory_path() /
-            ("orvane_help_test_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(temp_);
+    temp_ = MakeTestDirectory("orvane_help_test");
     fs::create_directories(temp_ / "work");
-    for (const char* name : {"ORVANE.OVF", "pointer.dat", "clock.dat", "finger.dat", "i-bar.dat",
-                             "dblarrow.dat", "orvane.hlp"}) {
-      fs::copy_file(fs::path(ORVANE_BUILD_DATA) / name, temp_ / name);
-    }
+    CopyBuildData(temp_, {"ORVANE.OVF", "pointer.dat", "clock.dat", "finger.dat", "i-bar.dat",
+                          "dblarrow.dat", "orvane.hlp"});
     dir_ = DosDir(temp_);
     g_settings.program_directory = dir_;
     g_settings.work_directory = DosDir(temp_ / "work");
@@ -459,11 +440,7 @@ class HelpWindow : public ::testing::Test {
     CloseDisplay();
     fs::remove_all(temp_);
   }
-  void Script(const std::string& text) {
-    const fs::path path = temp_ / "script.txt";
-    std::ofstream(path, std::ios::binary) << text;
-    ASSERT_TRUE(StartScript(path.string(), 0));
-  }
+  void Script(const std::string& text) { ASSERT_TRUE(StartTestScript(temp_ / "script.txt", text)); }
   // The screen point over the middle of the first link shown in the text
   // area at the given top line of a topic, in the window at (x, y).
   bool LinkPoint(const std::string& name, int top, int x, int y, int& px, int& py,

@@ -5,7 +5,6 @@
 #include "toolkit/listbox.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +27,7 @@
 #include "toolkit/frames.h"
 #include "toolkit/overlays.h"
 #include "toolkit/regions.h"
+#include "toolkit_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace list_field;
@@ -90,39 +90,14 @@ void Trap(DosError error) {
 class ListBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenHeadlessDisplayForTest();
-    ResetInputForTest();
-    SetGraphicsMode();
-    ResetScreenState();
-    ClearScreen();
-    ResetSharedSettings();
-    ResetFontState();
-    ResetFramesState();
-    ResetOverlaysState();
-    ClearOverlay();
-    ResetEventState();
-    g_event_hooks = EventHooks{};
-    ResetListBoxState();
-    ClearItemBuffer();
+    ResetToolkitForTest();
     g_trapped.clear();
     SetListErrorTrap(&Trap);
-    temp_ = fs::temp_directory_path() /
-            ("orvane_listbox_test_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(temp_);
-    fs::create_directories(temp_ / "work");
-    fs::copy_file(fs::path(ORVANE_BUILD_DATA) / "ORVANE.OVF", temp_ / "ORVANE.OVF");
-    for (const char* name : {"pointer.dat", "i-bar.dat", "dblarrow.dat", "clock.dat"}) {
-      std::ofstream shape(temp_ / name, std::ios::binary);
-      for (int row = 0; row < 16; ++row)
-        shape << "65535, 0\r\n";
-    }
-    Result<std::string> dos = DosPathOfHost(temp_.string());
+    Result<std::string> dos =
+        MakeProgramDirectory("orvane_listbox_test", {"ORVANE.OVF"}, temp_, "work");
     ASSERT_TRUE(dos.ok());
-    dir_ = dos.value + (dos.value.back() == '\\' ? "" : "\\");
-    g_settings.program_directory = dir_;
-    g_settings.work_directory = dir_ + "work\\";
-    SetFontDirectory(dir_);
+    dir_ = dos.value;
+    WriteBlankPointerShapes(temp_);
     PollEvent(1);
     RegisterListBoxHooks();
   }
@@ -195,22 +170,11 @@ class ListBoxTest : public ::testing::Test {
 
   // Starts a script that ends in a long wait.
   void Script(const std::string& text) {
-    script_lines_ = 1;
-    for (char c : text)
-      script_lines_ += c == '\n' ? 1 : 0;
-    const fs::path path = temp_ / "script.txt";
-    std::ofstream(path, std::ios::binary) << text << "wait 100000\n";
-    ASSERT_TRUE(StartScript(path.string(), 0));
+    script_lines_ = ScriptLinesOf(text);
+    ASSERT_TRUE(StartTestScript(temp_ / "script.txt", text + "wait 100000\n"));
   }
   std::vector<int> Run(int extra_polls = 40) {
-    std::vector<int> codes;
-    int after = 0;
-    for (int i = 0; i < 20000 && after < extra_polls; ++i) {
-      const int code = PollEvent(0);
-      if (code != 0) codes.push_back(code);
-      if (Display().script_line >= script_lines_) ++after;
-    }
-    return codes;
+    return PollUntilScriptLine(script_lines_, extra_polls);
   }
 
   fs::path temp_;

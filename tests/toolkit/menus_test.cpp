@@ -4,7 +4,6 @@
 #include "toolkit/menus.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +24,7 @@
 #include "toolkit/msgbox.h"
 #include "toolkit/overlays.h"
 #include "toolkit/regions.h"
+#include "toolkit_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -71,33 +71,12 @@ int WidestItem(const char* text) {
 class Menus : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenHeadlessDisplayForTest();
-    ResetInputForTest();
-    SetGraphicsMode();
-    ResetScreenState();
-    ResetSharedSettings();
-    ResetFontState();
-    ResetFramesState();
-    ResetOverlaysState();
-    ClearOverlay();
-    ResetEventState();
-    ResetMsgboxState();
-    ResetMenusState();
-    g_event_hooks = EventHooks{};
+    ResetToolkitForTest();
     g_on_poll = nullptr;
     g_colour_calls.clear();
-    temp_ = fs::temp_directory_path() /
-            ("orvane_menus_test_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(temp_);
-    fs::create_directories(temp_);
-    fs::copy_file(fs::path(ORVANE_BUILD_DATA) / "ORVANE.OVF", temp_ / "ORVANE.OVF");
-    Result<std::string> dos = DosPathOfHost(temp_.string());
+    Result<std::string> dos = MakeProgramDirectory("orvane_menus_test", {"ORVANE.OVF"}, temp_);
     ASSERT_TRUE(dos.ok());
-    dir_ = dos.value + (dos.value.back() == '\\' ? "" : "\\");
-    g_settings.program_directory = dir_;
-    g_settings.work_directory = dir_;
-    SetFontDirectory(dir_);
+    dir_ = dos.value;
     auto set = [](int r, int colour) { g_settings.colours[static_cast<size_t>(r)] = colour; };
     set(role::kObjectBorder, kBorder);
     set(role::kMenuBgrd, kMenuFace);
@@ -119,11 +98,9 @@ class Menus : public ::testing::Test {
   // Its last wait runs out when a menu never closes, which ends the program
   // instead of hanging the test.
   void Script(const std::string& text) {
-    const fs::path path = temp_ / "script.txt";
     // A button left down by an earlier script (a press that acted at once) is
     // released first.
-    std::ofstream(path, std::ios::binary) << "up\n" << text << "wait 30\n";
-    ASSERT_TRUE(StartScript(path.string(), 0));
+    ASSERT_TRUE(StartTestScript(temp_ / "script.txt", "up\n" + text + "wait 30\n"));
   }
   // Lets the script act for a while without polling the event loop (a press
   // that is already down when a menu opens).

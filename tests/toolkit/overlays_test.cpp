@@ -15,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "toolkit/frames.h"
+#include "toolkit_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -110,18 +111,8 @@ int g_closed = 0, g_loaded = 0;
 class OverlaysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenHeadlessDisplayForTest();
-    SetGraphicsMode();
-    ResetFramesState();
-    ResetOverlaysState();
-    ResetSharedSettings();
-    ClearOverlay();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& ch : name)
-      if (!std::isalnum(uint8_t(ch))) ch = '_';
-    temp_ = fs::temp_directory_path() / ("orvane_overlays_test_" + name);
-    fs::remove_all(temp_);
+    ResetToolkitForTest();
+    temp_ = MakeTestDirectory("orvane_overlays_test");
     fs::create_directories(temp_ / "work");
     fs::create_directories(temp_ / "prog");
     g_settings.work_directory = DosDir(temp_ / "work") + "\\";

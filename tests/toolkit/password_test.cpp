@@ -4,7 +4,6 @@
 #include "toolkit/password.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,6 +25,7 @@
 #include "toolkit/msgbox.h"
 #include "toolkit/regions.h"
 #include "toolkit/textfield.h"
+#include "toolkit_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -53,38 +53,17 @@ void RecordingFieldDrawer(int region) {
 class PasswordPrompt : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenHeadlessDisplayForTest();
-    ResetInputForTest();
-    SetGraphicsMode();
-    ResetScreenState();
-    ClearScreen();
-    ResetSharedSettings();
-    ResetFontState();
-    ResetFramesState();
-    ClearOverlay();
-    ResetEventState();
-    ResetMsgboxState();
-    ResetTextFieldState();
-    g_event_hooks = EventHooks{};
+    ResetToolkitForTest();
     RegisterMsgboxHooks();
     RegisterTextFieldHooks();
     SetRegionDrawer(kind::kTextField, &RecordingFieldDrawer);
     g_field_labels.clear();
     g_text_columns.clear();
 
-    temp_ = fs::temp_directory_path() /
-            ("orvane_password_test_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(temp_);
-    fs::create_directories(temp_);
-    for (const char* name : {"ORVANE.OVF", "checkpas.ovl"})
-      fs::copy_file(fs::path(ORVANE_BUILD_DATA) / name, temp_ / name);
-    Result<std::string> dos = DosPathOfHost(temp_.string());
+    Result<std::string> dos =
+        MakeProgramDirectory("orvane_password_test", {"ORVANE.OVF", "checkpas.ovl"}, temp_);
     ASSERT_TRUE(dos.ok());
-    dir_ = dos.value + (dos.value.back() == '\\' ? "" : "\\");
-    g_settings.program_directory = dir_;
-    g_settings.work_directory = dir_;
-    SetFontDirectory(dir_);
+    dir_ = dos.value;
     PollEvent(1);
   }
   void TearDown() override {
@@ -94,11 +73,7 @@ class PasswordPrompt : public ::testing::Test {
 
   // The script the prompt reads; it must end the prompt, or the program ends
   // with exit code 99 when the script runs out.
-  void Script(const std::string& text) {
-    const fs::path path = temp_ / "script.txt";
-    std::ofstream(path, std::ios::binary) << text;
-    ASSERT_TRUE(StartScript(path.string(), 0));
-  }
+  void Script(const std::string& text) { ASSERT_TRUE(StartTestScript(temp_ / "script.txt", text)); }
 
   fs::path temp_;
   std::string dir_;

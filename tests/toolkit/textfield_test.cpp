@@ -17,6 +17,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/frames.h"
 #include "toolkit/regions.h"
+#include "toolkit_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -43,16 +44,7 @@ constexpr int kX1 = 100, kY1 = 50, kX2 = 200, kY2 = 66;
 class TextFieldTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenHeadlessDisplayForTest();
-    SetGraphicsMode();
-    ResetScreenState();
-    ClearScreen();
-    ResetSharedSettings();
-    ResetFontState();
-    ResetFramesState();
-    ResetEventState();
-    ClearOverlay();
-    ResetTextFieldState();
+    ResetToolkitForTest();
     RegisterTextFieldHooks();
     g_settings.colours[role::kObjectBorder] = kBorder;
     g_settings.colours[role::kTextInputBgrd] = kBgrd;
@@ -61,12 +53,8 @@ class TextFieldTest : public ::testing::Test {
     g_settings.colours[role::kListBoxHilightTxt] = kHilightTxt;
     g_overlay.focused_field = -1;
 
-    temp_ = fs::temp_directory_path() /
-            ("orvane_textfield_test_" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(temp_);
-    fs::create_directories(temp_);
-    fs::copy_file(fs::path(ORVANE_BUILD_DATA) / "ORVANE.OVF", temp_ / "ORVANE.OVF");
+    temp_ = MakeTestDirectory("orvane_textfield_test");
+    CopyBuildData(temp_, {"ORVANE.OVF"});
     std::ofstream(temp_ / "COLUMNS.OVF", std::ios::binary) << ColumnFont();
     Result<std::string> dos = DosPathOfHost(temp_.string());
     ASSERT_TRUE(dos.ok());
