@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/search_path.h"
 #include "common/settings.h"
 #include "platform/dos_error.h"
 
@@ -98,10 +99,6 @@ struct ConfigReport {
   double version = 0;
   std::vector<std::string> warnings;  // damaged lines passed over, values kept
 };
-
-// "\" + name in the current directory, else in the directories of PATH (at
-// most 31, split at ";"). The full DOS name, or "" when none holds the file.
-std::string FindFileOnPath(std::string_view name);
 
 // Reads "orvane.ini" (every version from 13 on, with the upgrades), checks
 // the resume file, settles the work directory, extracts the menu files on a

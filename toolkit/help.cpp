@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/search_path.h"
 #include "common/settings.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
@@ -27,7 +28,6 @@ void ResetHelpState() {
 namespace {
 
 constexpr size_t kMaxHelpFileBytes = 4u << 20;
-constexpr int kMaxPathDirectories = 31;
 
 std::string Upper(std::string_view text) {
   std::string result(text);
@@ -426,7 +426,8 @@ void SetShape(std::string_view file, int hot_x, int hot_y) {
 bool LoadAndShow(std::string_view topic, bool remember_top) {
   SelectFontAssignment(kHelpFontSlot);
   SetShape("clock.dat", 7, 7);
-  const std::string file = FindHelpFile(g_help.file_name);
+  const std::string file =
+      g_help.file_name.empty() ? std::string() : FindFileOnPath(g_help.file_name);
   if (file.empty()) {
     SetShape("pointer.dat", 0, 0);
     MessageBox("Could not find " + g_help.file_name + ".", kMessageKind);
@@ -537,27 +538,6 @@ void CloseHelp() {
 
 void SetHelpFileName(std::string_view name) {
   g_help.file_name = std::string(name);
-}
-
-std::string FindHelpFile(std::string_view name) {
-  std::string wanted(name);
-  if (wanted.empty()) return {};
-  if (wanted.front() != '\\') wanted.insert(wanted.begin(), '\\');
-  std::string here = CurrentDirectory();
-  if (!here.empty() && here.back() == '\\') here.pop_back();
-  if (!here.empty() && FileExists(here + wanted)) return here + wanted;
-  const std::string path = GetEnvironment("PATH");
-  size_t start = 0;
-  for (int tried = 0; tried < kMaxPathDirectories && start <= path.size(); ++tried) {
-    size_t end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    std::string directory = path.substr(start, end - start);
-    start = end + 1;
-    if (directory.empty()) continue;
-    if (directory.back() == '\\') directory.pop_back();
-    if (FileExists(directory + wanted)) return directory + wanted;
-  }
-  return {};
 }
 
 void ShowHelp(std::string_view topic, int& x, int& y) {

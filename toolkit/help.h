@@ -143,9 +143,6 @@ void ResetHelpState();
 
 // The help file's name (the shell sets it at start-up; "orvane.hlp").
 void SetHelpFileName(std::string_view name);
-// The help file found in the current directory, else in the directories of
-// PATH (at most 31); "" when none holds it.
-std::string FindHelpFile(std::string_view name);
 
 // Opens the help window at (x, y) on the topic, runs it until it is closed
 // and restores the screen. x and y come back limited and aligned. With a
