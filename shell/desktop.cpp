@@ -174,16 +174,7 @@ HitRegion& Region(int n) {
 
 void SetRegion(int n, int x1, int y1, int x2, int y2, int button, int code, int action,
                int region_kind, std::string label = {}, std::array<char, 2> key = {' ', ' '}) {
-  HitRegion& r = Region(n);
-  r = HitRegion{};
-  r.x1 = int16_t(x1);
-  r.y1 = int16_t(y1);
-  r.x2 = int16_t(x2);
-  r.y2 = int16_t(y2);
-  r.button = int16_t(button);
-  r.code = int16_t(code);
-  r.action = int16_t(action);
-  r.kind = int16_t(region_kind);
+  HitRegion& r = DefineRegion(n, x1, y1, x2, y2, button, code, action, region_kind);
   r.label = std::move(label);
   r.key = key;
   r.redraw = 1;

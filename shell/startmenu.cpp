@@ -358,16 +358,7 @@ void ShowLevelDrawing(const Level& level) {
 }
 
 void SetMenuRegion(int n, int x1, int y1, int x2, int y2, int button, int code, int action) {
-  HitRegion& r = g_overlay.regions[static_cast<size_t>(n)];
-  r = HitRegion{};
-  r.x1 = static_cast<int16_t>(x1);
-  r.y1 = static_cast<int16_t>(y1);
-  r.x2 = static_cast<int16_t>(x2);
-  r.y2 = static_cast<int16_t>(y2);
-  r.button = static_cast<int16_t>(button);
-  r.code = static_cast<int16_t>(code);
-  r.action = static_cast<int16_t>(action);
-  r.kind = kind::kPlain;
+  DefineRegion(n, x1, y1, x2, y2, button, code, action, kind::kPlain);
 }
 
 // The level's hit regions (the table was saved under the level's name).

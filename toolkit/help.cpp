@@ -286,16 +286,7 @@ constexpr std::string_view kPageDownKey{"\0Q", 2};
 
 void SetRegion(int n, int x1, int y1, int x2, int y2, int button, int code, int action, int kind,
                std::string label, std::array<char, 2> key = {' ', ' '}) {
-  HitRegion& r = g_overlay.regions[n];
-  r = HitRegion{};
-  r.x1 = static_cast<int16_t>(x1);
-  r.y1 = static_cast<int16_t>(y1);
-  r.x2 = static_cast<int16_t>(x2);
-  r.y2 = static_cast<int16_t>(y2);
-  r.button = static_cast<int16_t>(button);
-  r.code = static_cast<int16_t>(code);
-  r.action = static_cast<int16_t>(action);
-  r.kind = static_cast<int16_t>(kind);
+  HitRegion& r = DefineRegion(n, x1, y1, x2, y2, button, code, action, kind);
   r.label = std::move(label);
   r.key = key;
   r.redraw = 1;

@@ -128,17 +128,7 @@ void DrawCentredLine(const std::string& line, int left, int right, int baseline)
 }
 
 void SetRegion(int n, int x1, int y1, int x2, int y2, int button, int code, int action, int k) {
-  HitRegion& r = Region(n);
-  r = HitRegion{};
-  r.x1 = static_cast<int16_t>(x1);
-  r.y1 = static_cast<int16_t>(y1);
-  r.x2 = static_cast<int16_t>(x2);
-  r.y2 = static_cast<int16_t>(y2);
-  r.button = static_cast<int16_t>(button);
-  r.code = static_cast<int16_t>(code);
-  r.action = static_cast<int16_t>(action);
-  r.kind = static_cast<int16_t>(k);
-  r.redraw = 1;
+  DefineRegion(n, x1, y1, x2, y2, button, code, action, k).redraw = 1;
 }
 
 }  // namespace

@@ -60,3 +60,9 @@ struct Overlay {
 // The current overlay: the window in front.
 extern Overlay g_overlay;
 void ClearOverlay();  // every table back to its empty state
+
+// Region n of the current table made anew: its rectangle, the button that
+// works it, its code, action and kind, everything else empty (not marked for
+// redraw). Returns the region for the fields a window sets besides.
+HitRegion& DefineRegion(int n, int x1, int y1, int x2, int y2, int button, int code, int action,
+                        int region_kind);
