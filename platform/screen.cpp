@@ -605,17 +605,20 @@ ImageBlock CaptureBlock(int x1, int y1, int x2, int y2) {
     uint8_t* plane2 = plane1 + row_bytes;
     uint8_t* plane3 = plane2 + row_bytes;
     const uint8_t* source = display.pixels[y];
-    int64_t x = from_x;
-    for (; x <= to_x && (x - r.x1) % 8 != 0; ++x) {
-      size_t i = size_t(x - r.x1);
-      uint8_t p = source[x];
+    // One pixel into its bit of the four planes (the ragged ends of a row).
+    const auto gather_one = [&](int64_t px) {
+      size_t i = size_t(px - r.x1);
+      uint8_t p = source[px];
       uint8_t bit = uint8_t(0x80 >> (i & 7));
       size_t byte = i >> 3;
       if (p & 1) plane0[byte] |= bit;
       if (p & 2) plane1[byte] |= bit;
       if (p & 4) plane2[byte] |= bit;
       if (p & 8) plane3[byte] |= bit;
-    }
+    };
+    int64_t x = from_x;
+    for (; x <= to_x && (x - r.x1) % 8 != 0; ++x)
+      gather_one(x);
     // Whole plane bytes: eight pixels at a time.
     for (; x + 7 <= to_x; x += 8) {
       uint64_t eight = Load8(source + x);
@@ -625,16 +628,8 @@ ImageBlock CaptureBlock(int x1, int y1, int x2, int y2) {
       plane2[byte] = GatherPlane(eight, 2);
       plane3[byte] = GatherPlane(eight, 3);
     }
-    for (; x <= to_x; ++x) {
-      size_t i = size_t(x - r.x1);
-      uint8_t p = source[x];
-      uint8_t bit = uint8_t(0x80 >> (i & 7));
-      size_t byte = i >> 3;
-      if (p & 1) plane0[byte] |= bit;
-      if (p & 2) plane1[byte] |= bit;
-      if (p & 4) plane2[byte] |= bit;
-      if (p & 8) plane3[byte] |= bit;
-    }
+    for (; x <= to_x; ++x)
+      gather_one(x);
   }
   return block;
 }
