@@ -10,8 +10,14 @@ ClipboardState g_clipboard;
 
 }  // namespace
 
-std::string GetClipboardText() { return g_clipboard.text; }
+std::string GetClipboardText() {
+  return g_clipboard.text;
+}
 
-void SetClipboardText(std::string_view text) { g_clipboard.text.assign(text); }
+void SetClipboardText(std::string_view text) {
+  g_clipboard.text.assign(text);
+}
 
-void ResetClipboardForTest() { g_clipboard = ClipboardState{}; }
+void ResetClipboardForTest() {
+  g_clipboard = ClipboardState{};
+}
