@@ -119,9 +119,16 @@ std::string ArtDrawing(bool shadow) {
   return text;
 }
 
-void DrawAt(int x, int y, std::string_view commands) {
+template <typename Commands>
+void DrawAt(int x, int y, const Commands& commands) {
   Draw("bm" + std::to_string(x) + "," + std::to_string(y));
   Draw(commands);
+}
+
+const Drawing& LogoDrawing(bool shadow) {
+  Drawing& drawing = shadow ? g_desktop.logo_shadow : g_desktop.logo_picture;
+  if (drawing.steps.empty()) drawing = PrepareDrawing(ArtDrawing(shadow));
+  return drawing;
 }
 
 // The logo shifted right by dx: with the version at rest, with the sparkle
@@ -131,8 +138,8 @@ void DrawLogoAt(int dx, bool sliding) {
   // The narrow letters keep the word clear of the version beside it; the
   // start font stands in when the narrow font is missing.
   SetCurrentFont(kLogoFontName);
-  DrawAt(kShadowX + dx, kShadowY, LogoShadowText());
-  DrawAt(kPictureX + dx, kPictureY, LogoPictureText());
+  DrawAt(kShadowX + dx, kShadowY, LogoDrawing(true));
+  DrawAt(kPictureX + dx, kPictureY, LogoDrawing(false));
   // A raised word: a black shadow below right, the white letters on top.
   // The narrow letters have one-pixel counters, so each colour is drawn once:
   // drawn twice side by side they would close up.
