@@ -27,6 +27,7 @@ Result<FileStamp> ReadFileStamp(std::string_view dos_name) {
   FileStamp stamp;
   stamp.size = int64_t(st.st_size);
   stamp.modified_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+  stamp.changed_ns = int64_t(st.st_ctim.tv_sec) * 1000000000 + int64_t(st.st_ctim.tv_nsec);
   stamp.device = uint64_t(st.st_dev);
   stamp.inode = uint64_t(st.st_ino);
   return Result<FileStamp>{stamp};
