@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -124,14 +125,23 @@ void DrawPixelGlyph(std::string_view glyph, int x, int y, int colour) {
   int height = ThreeDigits(glyph, 3);
   if (width <= 0 || height <= 0) return;
   size_t at = 6;
+  // One row at a time: its colours, -1 where it is transparent.
+  std::array<int8_t, 999> row{};
   for (int r = 1; r <= height; ++r) {
-    for (int c = 1; c <= width; ++c) {
-      if (at >= glyph.size()) return;
-      char p = glyph[at++];
-      if (p < '7' || p > 'H') return;
-      if (p == 'G') continue;
-      SetPixel(x + c, y + r, p == 'H' ? colour : p - '7');
+    int count = 0;
+    bool stop = false;
+    while (count < width) {
+      if (at >= glyph.size() || glyph[at] < '7' || glyph[at] > 'H') {
+        stop = true;
+        break;
+      }
+      const char p = glyph[at++];
+      row[static_cast<size_t>(count++)] = static_cast<int8_t>(p == 'G'   ? -1
+                                                              : p == 'H' ? (colour & 15)
+                                                                         : p - '7');
     }
+    if (count > 0) SetPixelRow(x + 1, y + r, std::span<const int8_t>(row.data(), size_t(count)));
+    if (stop) return;
   }
 }
 
