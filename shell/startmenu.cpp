@@ -163,19 +163,90 @@ int ReadMenuFile(std::string_view name) {
   return last;
 }
 
+namespace {
+
+// The menu files below the entry at the position: the group's own file and
+// those of all groups under it.
+std::vector<std::string> GroupMenuFiles(std::string_view name, int position) {
+  std::vector<std::string> stems;
+  const std::string child = MenuChildName(name, position);
+  if (child.empty()) return stems;
+  Result<std::vector<DirEntry>> listed =
+      ListDirectory(g_settings.work_directory + child + "*" + std::string(kMenuFileExtension), 0);
+  if (!listed.ok()) return stems;
+  const size_t extension = kMenuFileExtension.size();
+  for (const DirEntry& entry : listed.value) {
+    if (entry.name.size() <= extension) continue;
+    std::string stem = entry.name.substr(0, entry.name.size() - extension);
+    if (!IsMenuName(stem) || stem.size() < child.size()) continue;
+    stems.push_back(std::move(stem));
+  }
+  return stems;
+}
+
+// Closes the gaps the written file closed: moved[p] is the new position of
+// the entry at p, or -1 for a gap.
+DosError CloseMenuGaps(std::string_view name, const std::array<int, kMenuSlotCount>& moved) {
+  DosError first_error = DosError::kNone;
+  for (int p = 0; p < kMenuSlotCount; ++p) {
+    if (moved[static_cast<size_t>(p)] >= 0) continue;
+    for (const std::string& stem : GroupMenuFiles(name, p))
+      DeleteFile(MenuFileName(stem));
+  }
+  std::array<MenuItem, kMenuSlotCount> closed{};
+  for (int p = 0; p < kMenuSlotCount; ++p) {
+    const int to = moved[static_cast<size_t>(p)];
+    if (to < 0) continue;
+    closed[static_cast<size_t>(to)] = std::move(g_start_menu.items[static_cast<size_t>(p)]);
+    if (to == p) continue;
+    DosError error = RenameGroupMenuFiles(name, p, to);
+    if (first_error == DosError::kNone) first_error = error;
+  }
+  g_start_menu.items = std::move(closed);
+  return first_error;
+}
+
+}  // namespace
+
+DosError RenameGroupMenuFiles(std::string_view name, int from, int to) {
+  const std::string old_child = MenuChildName(name, from);
+  const std::string new_child = MenuChildName(name, to);
+  if (old_child.empty() || new_child.empty()) return DosError::kBadFileName;
+  DosError first_error = DosError::kNone;
+  for (const std::string& stem : GroupMenuFiles(name, from)) {
+    const std::string renamed = new_child + stem.substr(new_child.size());
+    DosError error = RenameFile(MenuFileName(stem), MenuFileName(renamed));
+    if (first_error == DosError::kNone) first_error = error;
+  }
+  return first_error;
+}
+
 DosError WriteMenuFile(std::string_view name) {
   if (!IsMenuName(name)) return DosError::kBadFileName;
   TextWriter writer;
-  for (const MenuItem& item : g_start_menu.items) {
+  std::array<int, kMenuSlotCount> moved;
+  moved.fill(-1);
+  int next = 0;
+  int last_entry = -1;
+  for (int p = 0; p < kMenuSlotCount; ++p) {
+    const MenuItem& item = g_start_menu.items[static_cast<size_t>(p)];
     if (item.title.empty()) continue;
     if (!MenuItemProblem(item).empty()) return DosError::kBadFileName;
     WriteLine(writer, MenuLineText(item));
+    moved[static_cast<size_t>(p)] = next++;
+    last_entry = p;
   }
   for (const std::string& line : g_start_menu.extra_lines) {
     // Kept as they stand, except that none may turn into a section tag.
     WriteLine(writer, line.front() == '[' ? " " + line : line);
   }
-  return SaveTextFile(writer, MenuFileName(name));
+  DosError error = SaveTextFile(writer, MenuFileName(name));
+  if (error != DosError::kNone) return error;
+  // Empty slots after the last entry are no gap.
+  for (int p = last_entry + 1; p < kMenuSlotCount; ++p)
+    moved[static_cast<size_t>(p)] = p;
+  if (next == last_entry + 1) return DosError::kNone;
+  return CloseMenuGaps(name, moved);
 }
 
 // ---------------------------------------------------------------------------
@@ -522,8 +593,10 @@ Outcome Choose(Level& level, int position) {
   const int outcome = g_start_menu_hooks.launch(position);
   if (outcome == kLaunchCarriedOut) return Outcome::kCloseAll;
   // The launcher's dialogs restored what they covered; the table may hold
-  // another menu now.
-  LoadLevel(level);
+  // another menu now, and a menu the launcher wrote may have closed a gap.
+  const int before = level.last;
+  if (!LoadLevel(level)) return Outcome::kCloseAll;
+  if (level.last != before) return ReopenLevel(level) ? Outcome::kStay : Outcome::kCloseAll;
   return Outcome::kStay;
 }
 

@@ -220,6 +220,54 @@ TEST_F(MenuFiles, EmptiedEntryDisappearsAndLaterEntriesMoveUp) {
   EXPECT_EQ(g_start_menu.items[1].commands[0], "3");
 }
 
+TEST_F(MenuFiles, ClosingAGapRenamesTheMenusOfTheGroupsBelowIt) {
+  // Position 1 has no title; the groups at 2 and 4 move to 1 and 3.
+  PutMenu("0", CrLf({"One,1,,,,,,,, 1 ,", ",,,,,,,,, 0 ,", "Games,,,,,,,,, 0 ,",
+                     "Two,2,,,,,,,, 1 ,", "Tools,,,,,,,,, 0 ,"}));
+  PutMenu("B", CrLf({"Unreachable,,,,,,,,, 1 ,"}));
+  PutMenu("C", CrLf({"Chess,,,,,,,,, 0 ,"}));
+  PutMenu("CA", CrLf({"Knight,k.exe,,,,,,,, 1 ,"}));
+  PutMenu("E", CrLf({"Hammer,h.exe,,,,,,,, 1 ,"}));
+  PutMenu("EAB", CrLf({"Deep,d.exe,,,,,,,, 1 ,"}));
+  ASSERT_EQ(ReadMenuFile("0"), 4);
+  ASSERT_EQ(WriteMenuFile("0"), DosError::kNone);
+
+  EXPECT_EQ(MenuBytes("0"), CrLf({"One,1,,,,,,,, 1 ,", "Games,,,,,,,,, 0 ,", "Two,2,,,,,,,, 1 ,",
+                                  "Tools,,,,,,,,, 0 ,"}));
+  // The table is closed as the file is.
+  EXPECT_EQ(g_start_menu.items[1].title, "Games");
+  EXPECT_EQ(g_start_menu.items[3].title, "Tools");
+  EXPECT_TRUE(g_start_menu.items[4].title.empty());
+  std::set<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(temp_))
+    files.insert(entry.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"0.ovm", "B.ovm", "BA.ovm", "D.ovm", "DAB.ovm"}));
+
+  // Every group opens its own menu.
+  ASSERT_EQ(ReadMenuFile("0"), 3);
+  for (const auto& [position, first_title] :
+       std::vector<std::pair<int, std::string>>{{1, "Chess"}, {3, "Hammer"}}) {
+    const std::string child = MenuChildName("0", position);
+    ASSERT_EQ(ReadMenuFile(child), 0) << child;
+    EXPECT_EQ(g_start_menu.items[0].title, first_title);
+  }
+  ASSERT_EQ(ReadMenuFile("BA"), 0);
+  EXPECT_EQ(g_start_menu.items[0].title, "Knight");
+  ASSERT_EQ(ReadMenuFile("DAB"), 0);
+  EXPECT_EQ(g_start_menu.items[0].title, "Deep");
+}
+
+TEST_F(MenuFiles, EmptySlotsAfterTheLastEntryMoveNothing) {
+  PutMenu("C", CrLf({"One,1,,,,,,,, 1 ,", "Games,,,,,,,,, 0 ,"}));
+  PutMenu("CB", CrLf({"Chess,,,,,,,,, 1 ,"}));
+  PutMenu("CD", CrLf({"Stale,,,,,,,,, 1 ,"}));
+  ASSERT_EQ(ReadMenuFile("C"), 1);
+  g_start_menu.items[1].title = "Renamed";
+  ASSERT_EQ(WriteMenuFile("C"), DosError::kNone);
+  EXPECT_EQ(MenuBytes("CB"), CrLf({"Chess,,,,,,,,, 1 ,"}));
+  EXPECT_EQ(MenuBytes("CD"), CrLf({"Stale,,,,,,,,, 1 ,"}));
+}
+
 TEST_F(MenuFiles, LinesAfterTheTwentyFirstAreKeptAndWrittenBack) {
   std::vector<std::string> lines;
   for (int i = 0; i < 24; ++i)
