@@ -263,6 +263,17 @@ bool MarksAreZero(std::string_view bytes, size_t record_size) {
   return true;
 }
 
+// Old stores were often closed with a DOS end-of-file byte. A store in the
+// current form never ends in one (its last byte is the high byte of a mark,
+// always 0 in the file), so a trailing 0x1A after whole 442-byte records is
+// that byte and not part of any record.
+std::string_view WithoutEndOfFileByte(std::string_view bytes) {
+  if (bytes.size() % kOldAssocRecordSize == 1 && bytes.back() == '\x1A') {
+    bytes.remove_suffix(1);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 void ResetAssocIndex() {
@@ -491,6 +502,7 @@ DosError RemoveAssoc(int n) {
 //  - anything else: unknown, and the file is left alone.
 AssocStoreForm ClassifyAssocStore(std::string_view bytes) {
   if (bytes.empty()) return AssocStoreForm::kEmpty;
+  if (bytes.size() > 1) bytes = WithoutEndOfFileByte(bytes);
   bool whole_old = bytes.size() % kOldAssocRecordSize == 0;
   bool whole_current = bytes.size() % kItemRecordSize == 0;
   if (whole_current && !whole_old) return AssocStoreForm::kCurrent;
@@ -519,7 +531,7 @@ DosError UpgradeAssocStore() {
     case AssocStoreForm::kOld:
       break;
   }
-  std::string_view old = bytes.value;
+  std::string_view old = WithoutEndOfFileByte(bytes.value);
   std::string converted;
   converted.reserve(old.size() / kOldAssocRecordSize * kItemRecordSize);
   for (size_t at = 0; at < old.size(); at += kOldAssocRecordSize)

@@ -580,6 +580,22 @@ TEST_F(AssocStore, UpgradeTellsTheFormsApartWhenBothLengthsFit) {
   EXPECT_EQ(fs::file_size(File("newassoc.dat")), 261u * 522);
 }
 
+TEST_F(AssocStore, UpgradeTakesAnOldStoreClosedWithAnEndOfFileByte) {
+  std::string old = OldRecord("Editor", "edit.exe", "c:\\", "%", 2, 1) +
+                    OldRecord("Viewer", "view.exe", "d:\\", "/r %", 4, 2);
+  WriteHost(File("newassoc.dat"), old + "\x1A");
+  EXPECT_EQ(ClassifyAssocStore(old + "\x1A"), AssocStoreForm::kOld);
+  ASSERT_EQ(UpgradeAssocStore(), DosError::kNone);
+  EXPECT_EQ(fs::file_size(File("newassoc.dat")), 2u * 522);
+  ASSERT_EQ(LoadAssocIndex(3), DosError::kNone);
+  EXPECT_EQ(RecordIds(), (std::vector<int16_t>{2, 4}));
+  EXPECT_EQ(ReadAssocRecord(2).value.text[assoc_field::kParameters], "/r %");
+  // Any other trailing byte is damage, and the file is left as it was.
+  WriteHost(File("newassoc.dat"), old + "x");
+  EXPECT_EQ(UpgradeAssocStore(), DosError::kPathFileAccess);
+  EXPECT_EQ(ReadHost(File("newassoc.dat")), old + "x");
+}
+
 TEST_F(AssocStore, UpgradeRefusesAFileInNeitherForm) {
   std::string old_with_mark = OldRecord("Editor", "edit.exe", "c:\\", "%", 2, 1);
   old_with_mark[440] = 1;
