@@ -101,8 +101,8 @@ void EndWithFatalMessage(const std::vector<std::string>& lines, int exit_code, b
   ExitProgram(exit_code);
 }
 
-void EndWithConfigError(ConfigStatus status) {
-  switch (status) {
+void EndWithConfigError(const ConfigReport& report) {
+  switch (report.status) {
     case ConfigStatus::kOk:
       break;
     case ConfigStatus::kMainConfigMissing:
@@ -123,6 +123,12 @@ void EndWithConfigError(ConfigStatus status) {
       EndWithFatalMessage({"Error--Orvane! cannot write its temporary files in " +
                            g_settings.work_directory + " or in TEMP."},
                           0);
+    case ConfigStatus::kMenusNotExtracted:
+      EndWithFatalMessage(
+          {"Error--Orvane! could not write the Start-menu file " + report.failed_file + " (error " +
+               std::to_string(ErrorNumber(report.error)) + ").",
+           "Is the work directory full? ORVANE.INI was left as it was."},
+          0);
   }
   ExitProgram(0);
 }
@@ -239,7 +245,7 @@ void StartShell(std::string_view command_tail) {
   if (!FileExists("ovheltmp.bat")) ShowBanner();
 
   ConfigReport report = ReadMainConfig();
-  if (report.status != ConfigStatus::kOk) EndWithConfigError(report.status);
+  if (report.status != ConfigStatus::kOk) EndWithConfigError(report);
   NoteStartupWarnings(report.warnings);
   for (int slot = 0; slot < kFontSlotCount; ++slot) {
     SetFontAssignment(slot, g_settings.font_names[slot]);

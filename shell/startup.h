@@ -55,7 +55,7 @@ extern StartupState g_startup;
 [[noreturn]] void EndWithFatalMessage(const std::vector<std::string>& lines, int exit_code,
                                       bool wait_for_key = true);
 // The message and exit code of a configuration that could not be read.
-[[noreturn]] void EndWithConfigError(ConfigStatus status);
+[[noreturn]] void EndWithConfigError(const ConfigReport& report);
 
 // Fatal messages stand on lines of their own, wrapped between words.
 inline constexpr size_t kMessageColumns = 79;

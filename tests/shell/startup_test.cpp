@@ -233,6 +233,20 @@ TEST_F(Ovshell, StartUpWarningsGoToStandardErrorAndAreShownOnTheDesktop) {
   EXPECT_EQ(run.exit_code, 0) << run.output;
 }
 
+TEST_F(Ovshell, AMenuFileThatCannotBeExtractedIsReportedAndNothingIsWritten) {
+  UseFixture("default");
+  WriteHostFile(prog_ / "ORVANE.OVF", TestFont());
+  const std::string ini = ReadHostFile(prog_ / "orvane.ini");
+  fs::create_directories(temp_ / "B.ovm");
+  RunOutcome run = Run("", "headless", "wait 4\nkey Esc\n");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  ExpectLines(run.output,
+              {"Error--Orvane! could not write the Start-menu file C:\\temp\\B.ovm (error 75).",
+               "Is the work directory full? ORVANE.INI was left as it was."});
+  EXPECT_EQ(ReadHostFile(prog_ / "orvane.ini"), ini);
+  EXPECT_FALSE(fs::exists(temp_ / "0.ovm"));
+}
+
 TEST_F(Ovshell, QuittingTheDesktopEndsCleanlyAndTidiesTheWorkDirectory) {
   UseFixture("default");
   WriteHostFile(prog_ / "ORVANE.OVF", TestFont());
