@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "common/text_file.h"
 #include "platform/dos.h"
+#include "platform/dos_work.h"
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "shell/config.h"
@@ -240,7 +241,8 @@ DosError WriteMenuFile(std::string_view name) {
     // Kept as they stand, except that none may turn into a section tag.
     WriteLine(writer, line.front() == '[' ? " " + line : line);
   }
-  DosError error = SaveTextFile(writer, MenuFileName(name));
+  // Menu files are temporaries of the run: "orvane.ini" keeps the menus.
+  DosError error = WriteTemporaryFile(MenuFileName(name), writer.text);
   if (error != DosError::kNone) return error;
   // Empty slots after the last entry are no gap.
   for (int p = last_entry + 1; p < kMenuSlotCount; ++p)

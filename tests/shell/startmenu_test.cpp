@@ -1,6 +1,7 @@
 #include "shell/startmenu.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <fstream>
@@ -266,6 +267,20 @@ TEST_F(MenuFiles, EmptySlotsAfterTheLastEntryMoveNothing) {
   ASSERT_EQ(WriteMenuFile("C"), DosError::kNone);
   EXPECT_EQ(MenuBytes("CB"), CrLf({"Chess,,,,,,,,, 1 ,"}));
   EXPECT_EQ(MenuBytes("CD"), CrLf({"Stale,,,,,,,,, 1 ,"}));
+}
+
+TEST_F(MenuFiles, AMenuFileIsATemporaryOfTheRunAndFollowsNoLink) {
+  WriteHostFile(root_ / "precious", "keep me");
+  fs::create_symlink(root_ / "precious", temp_ / "B.ovm");
+  g_start_menu.items[0].title = "Editor";
+  g_start_menu.items[0].kind = 1;
+  ASSERT_EQ(WriteMenuFile("B"), DosError::kNone);
+  EXPECT_EQ(ReadHostFile(root_ / "precious"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(temp_ / "B.ovm"));
+  EXPECT_EQ(MenuBytes("B"), CrLf({"Editor,,,,,,,,, 1 ,"}));
+  struct stat info {};
+  ASSERT_EQ(::stat((temp_ / "B.ovm").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(MenuFiles, LinesAfterTheTwentyFirstAreKeptAndWrittenBack) {
