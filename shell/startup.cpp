@@ -9,6 +9,7 @@
 #include "common/text_file.h"
 #include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/dos_work.h"
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "shell/desktop.h"
@@ -133,6 +134,27 @@ void EndWithConfigError(const ConfigReport& report) {
   ExitProgram(0);
 }
 
+void RemoveLeftovers() {
+  std::vector<std::string> directories;
+  auto add = [&](std::string directory) {
+    if (directory.empty()) return;
+    for (const std::string& known : directories) {
+      if (Upper(known) == Upper(directory)) return;
+    }
+    directories.push_back(std::move(directory));
+  };
+  auto directory_of = [](const std::string& file) {
+    size_t cut = file.find_last_of("\\:");
+    return cut == std::string::npos ? std::string() : file.substr(0, cut + 1);
+  };
+  add(g_settings.program_directory);
+  add(directory_of(g_config.main_config_file));
+  add(directory_of(g_config.toolkit_config_file));
+  add(g_settings.work_directory);
+  for (const std::string& directory : directories)
+    RemoveLeftoverTemporaries(directory);
+}
+
 void ShowBanner() {
   std::string drawing = FindFileOnPath("orvane.drw");
   Result<TextReader> opened =
@@ -246,6 +268,7 @@ void StartShell(std::string_view command_tail) {
 
   ConfigReport report = ReadMainConfig();
   if (report.status != ConfigStatus::kOk) EndWithConfigError(report);
+  RemoveLeftovers();
   NoteStartupWarnings(report.warnings);
   for (int slot = 0; slot < kFontSlotCount; ++slot) {
     SetFontAssignment(slot, g_settings.font_names[slot]);
