@@ -185,46 +185,45 @@ std::vector<std::string> GroupMenuFiles(std::string_view name, int position) {
   return stems;
 }
 
-// Closes the gaps the written file closed: moved[p] is the new position of
-// the entry at p, or -1 for a gap.
-DosError CloseMenuGaps(std::string_view name, const std::array<int, kMenuSlotCount>& moved) {
-  DosError first_error = DosError::kNone;
-  for (int p = 0; p < kMenuSlotCount; ++p) {
-    if (moved[static_cast<size_t>(p)] >= 0) continue;
-    for (const std::string& stem : GroupMenuFiles(name, p))
-      DeleteFile(MenuFileName(stem));
+// A menu file renamed while entries move, so that it can be put back.
+struct MenuRename {
+  std::string from, to;  // menu names
+};
+
+// Renames the files of the entry at `from` to position `to`, noting each one.
+DosError MoveGroupMenuFiles(std::string_view name, int from, int to,
+                            std::vector<MenuRename>& done) {
+  const std::string old_child = MenuChildName(name, from);
+  const std::string new_child = MenuChildName(name, to);
+  if (old_child.empty() || new_child.empty()) return DosError::kBadFileName;
+  for (const std::string& stem : GroupMenuFiles(name, from)) {
+    MenuRename rename{stem, new_child + stem.substr(new_child.size())};
+    DosError error = RenameFile(MenuFileName(rename.from), MenuFileName(rename.to));
+    if (error != DosError::kNone) return error;
+    done.push_back(std::move(rename));
   }
-  std::array<MenuItem, kMenuSlotCount> closed{};
-  for (int p = 0; p < kMenuSlotCount; ++p) {
-    const int to = moved[static_cast<size_t>(p)];
-    if (to < 0) continue;
-    closed[static_cast<size_t>(to)] = std::move(g_start_menu.items[static_cast<size_t>(p)]);
-    if (to == p) continue;
-    DosError error = RenameGroupMenuFiles(name, p, to);
-    if (first_error == DosError::kNone) first_error = error;
-  }
-  g_start_menu.items = std::move(closed);
-  return first_error;
+  return DosError::kNone;
+}
+
+// Undoes the renames, last first.
+void PutBackMenuFiles(const std::vector<MenuRename>& done) {
+  for (auto it = done.rbegin(); it != done.rend(); ++it)
+    RenameFile(MenuFileName(it->to), MenuFileName(it->from));
 }
 
 }  // namespace
 
 DosError RenameGroupMenuFiles(std::string_view name, int from, int to) {
-  const std::string old_child = MenuChildName(name, from);
-  const std::string new_child = MenuChildName(name, to);
-  if (old_child.empty() || new_child.empty()) return DosError::kBadFileName;
-  DosError first_error = DosError::kNone;
-  for (const std::string& stem : GroupMenuFiles(name, from)) {
-    const std::string renamed = new_child + stem.substr(new_child.size());
-    DosError error = RenameFile(MenuFileName(stem), MenuFileName(renamed));
-    if (first_error == DosError::kNone) first_error = error;
-  }
-  return first_error;
+  std::vector<MenuRename> done;
+  DosError error = MoveGroupMenuFiles(name, from, to, done);
+  if (error != DosError::kNone) PutBackMenuFiles(done);
+  return error;
 }
 
 DosError WriteMenuFile(std::string_view name) {
   if (!IsMenuName(name)) return DosError::kBadFileName;
   TextWriter writer;
+  // The position each entry takes in the file; -1 for an empty slot.
   std::array<int, kMenuSlotCount> moved;
   moved.fill(-1);
   int next = 0;
@@ -241,14 +240,43 @@ DosError WriteMenuFile(std::string_view name) {
     // Kept as they stand, except that none may turn into a section tag.
     WriteLine(writer, line.front() == '[' ? " " + line : line);
   }
+
+  // Empty slots after the last entry are no gap. The menus under a gap's
+  // letter are unreachable; they go first, so that no rename meets them.
+  const bool closes_gap = next != last_entry + 1;
+  std::vector<MenuRename> done;
+  if (closes_gap) {
+    for (int p = 0; p < last_entry; ++p) {
+      if (moved[static_cast<size_t>(p)] >= 0) continue;
+      for (const std::string& stem : GroupMenuFiles(name, p))
+        DeleteFile(MenuFileName(stem));
+    }
+    for (int p = 0; p <= last_entry; ++p) {
+      const int to = moved[static_cast<size_t>(p)];
+      if (to < 0 || to == p) continue;
+      DosError error = MoveGroupMenuFiles(name, p, to, done);
+      if (error != DosError::kNone) {
+        PutBackMenuFiles(done);
+        return error;
+      }
+    }
+  }
   // Menu files are temporaries of the run: "orvane.ini" keeps the menus.
   DosError error = WriteTemporaryFile(MenuFileName(name), writer.text);
-  if (error != DosError::kNone) return error;
-  // Empty slots after the last entry are no gap.
-  for (int p = last_entry + 1; p < kMenuSlotCount; ++p)
-    moved[static_cast<size_t>(p)] = p;
-  if (next == last_entry + 1) return DosError::kNone;
-  return CloseMenuGaps(name, moved);
+  if (error != DosError::kNone) {
+    PutBackMenuFiles(done);
+    return error;
+  }
+  if (closes_gap) {
+    std::array<MenuItem, kMenuSlotCount> closed{};
+    for (int p = 0; p <= last_entry; ++p) {
+      const int to = moved[static_cast<size_t>(p)];
+      if (to >= 0)
+        closed[static_cast<size_t>(to)] = std::move(g_start_menu.items[static_cast<size_t>(p)]);
+    }
+    g_start_menu.items = std::move(closed);
+  }
+  return DosError::kNone;
 }
 
 // ---------------------------------------------------------------------------

@@ -258,6 +258,22 @@ TEST_F(MenuFiles, ClosingAGapRenamesTheMenusOfTheGroupsBelowIt) {
   EXPECT_EQ(g_start_menu.items[0].title, "Deep");
 }
 
+TEST_F(MenuFiles, AGapThatCannotCloseLeavesEverythingAsItWas) {
+  const std::string root = CrLf({"One,1,,,,,,,, 1 ,", ",,,,,,,,, 0 ,", "Games,,,,,,,,, 0 ,"});
+  PutMenu("0", root);
+  PutMenu("C", CrLf({"Chess,,,,,,,,, 0 ,"}));
+  PutMenu("CA", CrLf({"Knight,k.exe,,,,,,,, 1 ,"}));
+  // Something that is no menu file stands where CA's file would go.
+  fs::create_directories(temp_ / "BA.ovm");
+  ASSERT_EQ(ReadMenuFile("0"), 2);
+  EXPECT_NE(WriteMenuFile("0"), DosError::kNone);
+  EXPECT_EQ(MenuBytes("0"), root);
+  EXPECT_EQ(g_start_menu.items[2].title, "Games");
+  EXPECT_EQ(MenuBytes("C"), CrLf({"Chess,,,,,,,,, 0 ,"}));
+  EXPECT_EQ(MenuBytes("CA"), CrLf({"Knight,k.exe,,,,,,,, 1 ,"}));
+  EXPECT_FALSE(fs::exists(temp_ / "B.ovm"));
+}
+
 TEST_F(MenuFiles, EmptySlotsAfterTheLastEntryMoveNothing) {
   PutMenu("C", CrLf({"One,1,,,,,,,, 1 ,", "Games,,,,,,,,, 0 ,"}));
   PutMenu("CB", CrLf({"Chess,,,,,,,,, 1 ,"}));
