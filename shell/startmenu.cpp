@@ -268,6 +268,11 @@ struct Level {
   double rest_since_s = 0;
   bool rest_used = false;
   double outside_since_s = -1;
+
+  // A press outside a child level closed the child and is still held: it
+  // closes only the child, so until it is released this level does not
+  // close on it (it may still act on one of this level's rows).
+  bool child_press_held = false;
 };
 
 const MenuItem& Entry(int position) {
@@ -502,6 +507,7 @@ Outcome OpenGroup(Level& level, int position) {
   child.opener = position;
   const int result = child.name.empty() ? kMenuCloseAll : ShowLevel(child);
   if (result == kMenuCloseAll) return Outcome::kCloseAll;
+  level.child_press_held = ReadMouse().buttons != 0;
   const int before = level.last;
   if (!LoadLevel(level)) return Outcome::kCloseAll;
   if (level.last != before) return ReopenLevel(level) ? Outcome::kStay : Outcome::kCloseAll;
@@ -633,6 +639,8 @@ Outcome HandleEvent(Level& level, int code) {
       LoadLevel(level);
       return Outcome::kStay;
     case menu_code::kClose:
+      // The outside region acts at the press (click kind 0).
+      if (level.child_press_held && g_events.click_kind == 0) return Outcome::kStay;
       return Outcome::kCloseLevel;
     case menu_code::kPointerMoved:
       return PointerOutside(level, g_events.event_x, g_events.event_y);
@@ -654,6 +662,7 @@ int ShowLevel(Level& level) {
     const std::string key = g_events.last_key;
     if (code != 0) outcome = HandleEvent(level, code);
     if (outcome == Outcome::kStay && !key.empty()) outcome = HandleKey(level, key);
+    if (level.child_press_held && ReadMouse().buttons == 0) level.child_press_held = false;
   }
   CloseLevel(level);
   --g_start_menu.open_levels;
