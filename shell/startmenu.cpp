@@ -224,6 +224,7 @@ constexpr int kEntriesRight = 135;           // entry regions: x .. x + 135
 constexpr int kArrowLeft = 125, kArrowRight = 150;
 constexpr int kBarLeft = 22, kBarRight = 128;  // the selection bar
 constexpr int kIconLeft = 2, kTitleLeft = 28, kArrowX = 133;
+static_assert(kMenuTitleWidth == kBarRight - kTitleLeft - 1);
 constexpr int kChildOffset = 124;
 
 constexpr std::string_view kHelpTopic = "DOS Menu";
@@ -304,7 +305,7 @@ void DrawRowBar(const Level& level, int position, bool on) {
   const MenuItem& item = Entry(position);
   if (item.title.empty()) return;
   SelectFontAssignment(kMenuFontSlot);
-  int width = kBarRight - kTitleLeft - 1;
+  int width = kMenuTitleWidth;
   const std::string shown = FitText(item.title, width);
   DrawText(shown, x + kTitleLeft, MenuRowBaseline(level.at, level.last, position),
            RoleColour(on ? role::kMenuHilightText : role::kMenuTextForg));

@@ -790,3 +790,33 @@ TEST(StartMenuFiles, ShippedGroupsAndSectionsMatch) {
     EXPECT_FALSE(lines.empty()) << "section " << name << " is empty";
   }
 }
+
+// Every title of the shipped Start menu is drawn whole in the shipped menu
+// font: none is cut at the selection bar's end.
+TEST_F(StartMenuWindow, ShippedTitlesFitTheirRows) {
+  for (const char* name : {"orvane.ini", "graphics.ini"})
+    fs::copy_file(fs::path(ORVANE_BUILD_DATA) / name, prog_ / name,
+                  fs::copy_options::overwrite_existing);
+  for (const fs::directory_entry& entry : fs::directory_iterator(ORVANE_BUILD_DATA)) {
+    if (entry.path().extension() == ".OVF")
+      fs::copy_file(entry.path(), prog_ / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+  }
+  ASSERT_EQ(ReadToolkitConfig().status, ConfigStatus::kOk);
+  std::ifstream in(prog_ / "orvane.ini", std::ios::binary);
+  std::string line;
+  bool in_menus = false;
+  int titles = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "[0]") in_menus = true;
+    if (!in_menus || line.empty() || IsMenuSectionLine(line)) continue;
+    const MenuItem item = ParseMenuLine(line);
+    SelectFontAssignment(kMenuFontSlot);
+    int width = kMenuTitleWidth;
+    EXPECT_EQ(FitText(item.title, width), item.title)
+        << item.title << " is " << TextWidth(item.title) << " pixels wide";
+    ++titles;
+  }
+  EXPECT_GT(titles, 10);
+}
