@@ -819,22 +819,33 @@ bool ClockTimeText(std::string_view time, std::string& text, char& am_pm) {
   return true;
 }
 
-bool ClockIsCovered() {
+// A box of the clock from x1 to x2 is covered while, unless region 12 is the
+// desktop's Quick Start window, a region of another window (not one reaching
+// the screen's left, bottom or right edge) reaches below the boxes' top and
+// crosses the box's left edge, lies inside it, or crosses its right edge.
+bool ClockBoxIsCovered(int x1, int x2) {
   if (Region(12).label == "Quick Start") return false;
   for (const HitRegion& r : g_overlay.regions) {
     if (r.x2 == 0 || r.y2 == 480 || r.x2 == 640) continue;
     if (!(r.y1 > kBoxTop || r.y2 > kBoxTop)) continue;
-    if ((r.x1 < kTimeX1 && r.x2 >= kTimeX1 + 1) || (r.x1 >= kTimeX1 + 1 && r.x2 < kTimeX2) ||
-        (r.x1 < kTimeX2 && r.x2 > kTimeX2))
+    if ((r.x1 < x1 && r.x2 >= x1 + 1) || (r.x1 >= x1 + 1 && r.x2 < x2) || (r.x1 < x2 && r.x2 > x2))
       return true;
   }
   return false;
 }
 
+bool ClockIsCovered() {
+  return ClockBoxIsCovered(kTimeX1, kTimeX2);
+}
+
+bool ClockDateIsCovered() {
+  return ClockBoxIsCovered(kDateX1, kDateX2);
+}
+
 void ShowClock(int mode) {
   const std::string date = ClockDateText(DateText());
   const std::string time = TimeText();
-  const bool draw_date = mode == 2 || date != g_events.shown_date;
+  const bool draw_date = (mode == 2 || date != g_events.shown_date) && !ClockDateIsCovered();
   const bool draw_time = (mode == 2 || time != g_events.shown_time) && !ClockIsCovered();
   if (!draw_date && !draw_time) return;
 

@@ -238,8 +238,11 @@ void ShowClock(int mode);
 std::string ClockDateText(std::string_view date_mm_dd_yyyy);
 // The 12-hour clock text "H:MM:SS" and its "a" or "p" from "HH:MM:SS".
 bool ClockTimeText(std::string_view time_hh_mm_ss, std::string& text, char& am_pm);
-// True while another window covers the clock's time box.
+// True while another window covers the clock's time box, or its date box.
+// A covered box is not drawn; it is drawn again once it is uncovered and
+// its text has changed, or at the next full redraw.
 bool ClockIsCovered();
+bool ClockDateIsCovered();
 
 // Runs the screen saver when its conditions hold (the last step of a poll).
 void CheckScreenSaver();

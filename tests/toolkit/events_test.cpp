@@ -843,6 +843,40 @@ TEST_F(Events, ClockTimeIsSkippedWhileAWindowCoversIt) {
   EXPECT_FALSE(ClockIsCovered());
 }
 
+TEST_F(Events, ClockDateIsSkippedWhileAWindowCoversIt) {
+  g_settings.colours[role::kStatusBarBgrd] = 7;
+  Script("wait 1\n", 915541629);
+  struct Case {
+    HitRegion region;
+    bool date_drawn, time_drawn;
+  };
+  const Case cases[] = {
+      // The Close button of a help window low on the screen, over the date box.
+      {MakeRegion(134, 438, 234, 468, kind::kButton, 13, 1), false, true},
+      {MakeRegion(90, 300, 150, 470, kind::kWindowBackground, 0, 0), false, true},
+      {MakeRegion(20, 300, 90, 466, kind::kWindowBackground, 0, 0), false, true},
+      {MakeRegion(170, 300, 470, 466, kind::kWindowBackground, 0, 0), false, false},
+      // Above the boxes, or reaching the bottom edge (the task bar's own
+      // regions): nothing covered.
+      {MakeRegion(90, 300, 150, 457, kind::kWindowBackground, 0, 0), true, true},
+      {MakeRegion(0, 450, 640, 480, kind::kStatusBar, 12, 1), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.region.x1) + "," + std::to_string(c.region.y1));
+    FillBox(0, 450, 639, 479, 3);
+    g_overlay.regions[20] = c.region;
+    EXPECT_EQ(ClockDateIsCovered(), !c.date_drawn);
+    ShowClock(2);
+    EXPECT_EQ(ReadPixel(82, 459) == 7, c.date_drawn);
+    EXPECT_EQ(ReadPixel(470, 465) == 7, c.time_drawn);
+  }
+  // Uncovered, the date is drawn again at the next full redraw.
+  g_overlay.regions[20] = HitRegion{};
+  FillBox(0, 450, 639, 479, 3);
+  ShowClock(2);
+  EXPECT_EQ(ReadPixel(82, 459), 7);
+}
+
 TEST_F(Events, ClockRedrawsOnlyChangedTextsInModeOne) {
   g_settings.colours[role::kStatusBarBgrd] = 7;
   Script("wait 1\n", 915541629);
