@@ -223,12 +223,15 @@ void ActivateStrips(OpenList& list) {
   SetRect(Region(kDropDownFieldRegion), 0, 0, -1, -1);  // holds nothing
 }
 
-void ScrollStep(int code) {
+// One step of the list for a strip's event. A strip held with a button steps
+// by the event loop's repeat rule; one the pointer rests on pauses after
+// each step.
+void ScrollStep(int code, bool resting) {
   if (g_event_hooks.activate_scroll_bar != nullptr)
     g_event_hooks.activate_scroll_bar(kDropDownScrollRegion);
   if (g_event_hooks.step_scroll_bar != nullptr)
     g_event_hooks.step_scroll_bar(kDropDownScrollRegion, code == dropdown_code::kScrollUp ? -1 : 1);
-  PauseSeconds(kDropDownScrollSeconds);
+  if (resting) PauseSeconds(kDropDownScrollSeconds);
 }
 
 enum class HeldEnd { kChosen, kNothing, kGoOnClicking };
@@ -242,7 +245,8 @@ HeldEnd RunHeld(OpenList& list, int held) {
     if (code == 0) continue;
     last = code;
     if (code == dropdown_code::kList) ActivateStrips(list);
-    if (code == dropdown_code::kScrollUp || code == dropdown_code::kScrollDown) ScrollStep(code);
+    if (code == dropdown_code::kScrollUp || code == dropdown_code::kScrollDown)
+      ScrollStep(code, false);
   }
   HitRegion& field = Region(kDropDownFieldRegion);
   SetRect(field, list.field_region.x1, list.field_region.y1, list.field_region.x2,
@@ -274,7 +278,7 @@ bool RunClicks(OpenList& list) {
         break;
       case dropdown_code::kScrollUp:
       case dropdown_code::kScrollDown:
-        ScrollStep(code);
+        ScrollStep(code, g_events.click_kind == kRestingClick);
         break;
       default:
         break;
@@ -369,6 +373,9 @@ int OpenDropDownList(int n) {
                 kind::kPlain);
   SetOpenRegion(kDropDownBottomStrip, field.x1, bottom - 2, at.right - 16, bottom + 8, 0, 0,
                 kind::kPlain);
+  // A strip held with a button scrolls by the repeat rule of action 4.
+  Region(kDropDownTopStrip).action = 4;
+  Region(kDropDownBottomStrip).action = 4;
   SetOpenRegion(kDropDownOutsideRegion, 0, 0, kScreenWidth, kScreenHeight, 0,
                 dropdown_code::kOutside, kind::kPlain);
 

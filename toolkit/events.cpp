@@ -35,6 +35,8 @@ namespace {
 
 constexpr int kMaxRegion = kRegionCount - 1;
 constexpr int kScreenRight = 639, kScreenBottom = 479;
+// A held repeat this far behind its rhythm starts the rhythm again.
+constexpr double kRepeatCatchUpSeconds = 0.2;
 
 HitRegion& Region(int n) {
   return g_overlay.regions[static_cast<size_t>(n)];
@@ -422,19 +424,32 @@ int DoubleClick(int n, int code, double now) {
   return code;
 }
 
-// Follows a held press until it ends: returns whether the pointer is inside
-// the region at the end.
-bool TrackPress(int n, int buttons, double press_time) {
+// How the tracking of a held press ended.
+enum class PressEnd { kReleased, kLeft, kDeadline, kKeyboard };
+
+// Follows a held press until it ends: the buttons change, the pointer leaves
+// a region that acts on leaving (action 2 or 3) or repeats (action 4), or the
+// repeat deadline of an action-4 region passes. g_events.inside tells whether
+// the pointer was inside the region at the end.
+PressEnd TrackPress(int n, int buttons, double deadline) {
   HitRegion& r = Region(n);
   const int action = std::abs(r.action);
-  const double deadline =
-      r.kind == kind::kArrowButton ? press_time : press_time + kHoldRepeatSeconds;
   bool inside = true;
   int state = buttons;
+  PressEnd end = PressEnd::kReleased;
   for (;;) {
-    if (g_events.from_keyboard) break;
-    if (state != buttons) break;
-    if (action == 4 && Since(deadline, SecondsSinceMidnight()) >= 0) break;
+    if (g_events.from_keyboard) {
+      end = PressEnd::kKeyboard;
+      break;
+    }
+    if (state != buttons) {
+      end = PressEnd::kReleased;
+      break;
+    }
+    if (action == 4 && Since(deadline, SecondsSinceMidnight()) >= 0) {
+      end = PressEnd::kDeadline;
+      break;
+    }
     ShowPointerOnce();
     const MouseState m = ReadMouse();
     state = m.buttons;
@@ -445,10 +460,60 @@ bool TrackPress(int n, int buttons, double press_time) {
       g_event_hooks.text_field_mouse(n, m.x, TextFieldMouse::kDrag);
     if (now_inside != inside) DrawPressed(n, buttons, now_inside);
     inside = now_inside;
-    if (!inside && (action == 2 || action == 3)) break;
+    if (!inside && (action == 2 || action == 3 || (action == 4 && state == buttons))) {
+      end = PressEnd::kLeft;
+      break;
+    }
   }
   g_events.inside = inside;
-  return inside;
+  return end;
+}
+
+// A press of the mouse on an action-4 region. One click acts once: an arrow
+// button steps at the press, any other region at the release inside. While
+// the button stays down the region acts again from kRepeatDelaySeconds after
+// the press, then every kRepeatIntervalSeconds, as long as the pointer is on
+// it. Each poll acts at most once and returns the code when it acted.
+int RepeatPress(int n, int buttons, double now) {
+  HitRegion& r = Region(n);
+  const bool arrow = r.kind == kind::kArrowButton;
+  EventState& e = g_events;
+  const bool held_before = e.repeat_region == n && e.repeat_buttons == buttons;
+  if (!held_before) {
+    e.repeat_region = n;
+    e.repeat_buttons = buttons;
+    e.repeat_deadline_s = now + kRepeatDelaySeconds;
+    if (arrow) {
+      DrawPressed(n, buttons, true);
+      StepArrow(n);
+      return r.code;
+    }
+  }
+  if (!arrow || r.redraw != 1) DrawPressed(n, buttons, true);
+  const PressEnd end = TrackPress(n, buttons, e.repeat_deadline_s);
+  if (end == PressEnd::kReleased) {
+    e.repeat_region = -1;
+    if (arrow) {
+      r.redraw = 1;  // drawn raised at the next poll
+      return 0;
+    }
+    if (!held_before && e.inside) return ReleaseStep(n, buttons) ? r.code : 0;
+    DrawPressed(n, buttons, false);
+    return 0;
+  }
+  if (end != PressEnd::kDeadline || !e.inside) return 0;
+  // The next repeat keeps to the rule's rhythm (the clock counts in ticks
+  // longer than the interval), but a poll that came late does not bring a
+  // burst of repeats to catch up.
+  const double at = SecondsSinceMidnight();
+  double next = e.repeat_deadline_s + kRepeatIntervalSeconds;
+  if (Since(next, at) > kRepeatCatchUpSeconds) next = at;
+  e.repeat_deadline_s = next;
+  if (arrow) {
+    StepArrow(n);
+    return r.code;
+  }
+  return ReleaseStep(n, buttons) ? r.code : 0;
 }
 
 // Handles a press with button state `buttons` at (x, y): the first region
@@ -506,6 +571,7 @@ int HandlePress(int x, int y, int buttons, double now) {
     g_events.pressed_region = n;
     g_events.press_buttons = buttons;
     g_events.press_time_s = now;
+    if (action == 4 && !g_events.from_keyboard) return RepeatPress(n, buttons, now);
     if (r.kind == kind::kArrowButton && g_settings.environment_flags[1] != 0) {
       DrawPressed(n, buttons, true);
       StepArrow(n);
@@ -519,7 +585,8 @@ int HandlePress(int x, int y, int buttons, double now) {
 
     // Press tracking.
     if (r.kind != kind::kArrowButton || r.redraw != 1) DrawPressed(n, buttons, true);
-    const bool inside = TrackPress(n, buttons, now);
+    TrackPress(n, buttons, now);
+    const bool inside = g_events.inside;
     if (g_events.resizing) {
       if (g_event_hooks.drag_divider != nullptr)
         g_event_hooks.drag_divider(n, g_events.divider, DividerPhase::kEnd, x);
@@ -608,6 +675,7 @@ int Poll(bool drawing_only) {
   }
 
   // A press, real or simulated.
+  if (m.buttons == 0) g_events.repeat_region = -1;
   if (!drawing_only && buttons != 0) {
     NoteInput(now);
     return HandlePress(x, y, buttons, now);

@@ -18,8 +18,9 @@
 //   1       at the release inside                  code; 0 when released outside
 //   2       when the pointer leaves while pressed  code; releasing inside gives 0
 //   3       release inside, or leaving             code
-//   4       release inside, and while held every   code (again at every poll while held)
-//           0.15 s (kind 5: at every poll)
+//   4       once per click at the release inside   code (again at every repeat while held)
+//           (kind 5: at the press), and while held
+//           from 0.4 s after the press every 0.05 s
 //   5       release inside                         code; click kind 1 single, 5 double
 //   6       only when resting                      a press gives 0
 //   7       at the press and when resting          code at once
@@ -56,7 +57,8 @@ inline constexpr int kOther = 1;  // any other file installed with SetPointerSha
 inline constexpr int kNone = -1;  // nothing installed yet
 }  // namespace pointer
 
-inline constexpr double kHoldRepeatSeconds = 0.15;      // action 4 while held
+inline constexpr double kRepeatDelaySeconds = 0.4;  // action 4: first repeat after the press
+inline constexpr double kRepeatIntervalSeconds = 0.05;
 inline constexpr double kDoubleClickSeconds = 0.3;      // second click of a double click
 inline constexpr double kKeyPressLookSeconds = 0.1;     // pressed look after a shortcut key
 inline constexpr double kContextMenuWaitSeconds = 0.1;  // wait for the right button's release
@@ -103,6 +105,12 @@ struct EventState {
   bool from_keyboard = false;
   double press_time_s = 0;
   bool inside = false;
+
+  // The held press of an action-4 region: the region, its buttons and when it
+  // repeats next. Forgotten when a poll finds the buttons up.
+  int repeat_region = -1;
+  int repeat_buttons = 0;
+  double repeat_deadline_s = 0;
 
   // The list-box column divider under the pointer (double-arrow pointer) and
   // whether it is being dragged.

@@ -242,15 +242,34 @@ TEST_F(Events, ActionZeroAndSevenActAtThePressBeforeTheRelease) {
   }
 }
 
-TEST_F(Events, ActionFourRepeatsWhileHeld) {
-  g_overlay.regions[0] = MakeRegion(100, 100, 200, 150, kind::kPlain, 9, 4);
-  Script("move 150 120\ndown\nwait 1\nup\n");
-  const std::vector<Event> events = Run();
-  // About one event every 0.15 s of the held second, and one at the release.
-  EXPECT_GE(events.size(), 5u);
-  EXPECT_LE(events.size(), 9u);
-  for (const Event& e : events)
-    EXPECT_EQ(e, (Event{9, 4}));
+// One click acts once, at the release; a held press acts from 0.4 s after the
+// press, then every 0.05 s, and never again at the release.
+TEST_F(Events, ActionFourActsOncePerClickAndRepeatsOnlyWhenHeld) {
+  struct Case {
+    const char* name;
+    const char* script;
+    size_t least, most;
+  };
+  const std::vector<Case> cases = {
+      {"quick click", "move 150 120\ndown\nup\n", 1, 1},
+      {"80 ms click", "move 150 120\ndown\nwait 0.08\nup\n", 1, 1},
+      {"held 0.3 s", "move 150 120\ndown\nwait 0.3\nup\n", 1, 1},
+      // Repeats at 0.40, 0.45 ... 1.00 s.
+      {"held 1 s", "move 150 120\ndown\nwait 1\nup\n", 10, 13},
+      {"held, moved off and released", "move 150 120\ndown\nwait 0.3\nmove 300 300\nup\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearOverlay();
+    ResetEventState();
+    g_overlay.regions[0] = MakeRegion(100, 100, 200, 150, kind::kPlain, 9, 4);
+    Script(c.script);
+    const std::vector<Event> events = Run();
+    EXPECT_GE(events.size(), c.least);
+    EXPECT_LE(events.size(), c.most);
+    for (const Event& e : events)
+      EXPECT_EQ(e, (Event{9, 4}));
+  }
 }
 
 TEST_F(Events, RestingActivatesNegativeSixAndSevenOnly) {
@@ -550,20 +569,75 @@ TEST_F(Events, CheckBoxSwitchesOnRelease) {
   EXPECT_EQ(g_overlay.regions[0].value, 1);
 }
 
-TEST_F(Events, HeldArrowButtonStepsItsScrollBarAtEveryPoll) {
+std::vector<double> g_step_times;
+void RecordTimedStep(int region, int direction) {
+  RecordStep(region, direction);
+  g_step_times.push_back(SecondsSinceMidnight());
+}
+
+// An arrow steps once at the press; held, it steps again 0.4 s after the
+// press and then every 0.05 s.
+TEST_F(Events, ArrowButtonStepsOncePerClickAndRepeatsWhenHeld) {
+  struct Case {
+    const char* name;
+    const char* script;
+    size_t least, most;
+  };
+  const std::vector<Case> cases = {
+      {"quick click", "move 305 90\ndown\nup\n", 1, 1},
+      {"80 ms click", "move 305 90\ndown\nwait 0.08\nup\n", 1, 1},
+      {"held 0.35 s", "move 305 90\ndown\nwait 0.35\nup\n", 1, 1},
+      // 1 + the repeats at 0.40, 0.45 ... 1.00 s.
+      {"held 1 s", "move 305 90\ndown\nwait 1\nup\n", 11, 14},
+  };
+  for (const Case& c : cases) {
+    for (int at_press : {0, 1}) {  // environment flag 1 changes nothing for the mouse
+      SCOPED_TRACE(std::string(c.name) + (at_press != 0 ? ", flag 1" : ""));
+      ClearOverlay();
+      ResetEventState();
+      g_rec = Recorder{};
+      g_step_times.clear();
+      g_settings.environment_flags[1] = at_press;
+      g_event_hooks.step_scroll_bar = &RecordTimedStep;
+      g_overlay.regions[10] = MakeRegion(300, 100, 315, 300, kind::kScrollBar, 0, 0);
+      g_overlay.regions[10].label = "11";  // names the list it scrolls
+      g_overlay.regions[11] = MakeRegion(300, 84, 315, 99, kind::kArrowButton, 12, 4);
+      g_overlay.regions[11].value = 10;
+      Script(c.script);
+      const std::vector<Event> events = Run();
+      EXPECT_GE(g_rec.steps.size(), c.least);
+      EXPECT_LE(g_rec.steps.size(), c.most);
+      EXPECT_EQ(events.size(), g_rec.steps.size());
+      for (const auto& step : g_rec.steps)
+        EXPECT_EQ(step, std::make_pair(10, -1));
+      // No step between the press and the first repeat; under the virtual
+      // clock a poll takes a few hundredths of a second, so the repeats that
+      // follow keep to the rhythm only on average.
+      constexpr double kTick = 65536.0 / 1193180.0;
+      for (size_t i = 1; i < g_step_times.size(); ++i)
+        EXPECT_GE(g_step_times[i] - g_step_times[0], kRepeatDelaySeconds - kTick);
+      if (g_step_times.size() >= 2) {
+        EXPECT_LE(g_step_times[1] - g_step_times[0], kRepeatDelaySeconds + kTick);
+      }
+    }
+  }
+  g_settings.environment_flags[1] = 0;
+}
+
+// Both arrows of a bar: each click one step, in its own direction.
+TEST_F(Events, ClicksOnTheTwoArrowsStepOppositeWays) {
   g_event_hooks.step_scroll_bar = &RecordStep;
   g_overlay.regions[10] = MakeRegion(300, 100, 315, 300, kind::kScrollBar, 0, 0);
-  g_overlay.regions[10].label = "11";  // names the list it scrolls
+  g_overlay.regions[10].label = "11";
   g_overlay.regions[11] = MakeRegion(300, 84, 315, 99, kind::kArrowButton, 12, 4);
   g_overlay.regions[11].value = 10;
   g_overlay.regions[12] = MakeRegion(300, 301, 315, 316, kind::kArrowButton, 13, 4);
   g_overlay.regions[12].value = 10;
-  Script("move 305 90\ndown\nwait 0.2\nup\nclick 305 310\n");
+  Script("click 305 90\nwait 0.1\nclick 305 310\nwait 0.1\nclick 305 310\nkey a\n");
   const std::vector<Event> events = Run();
-  ASSERT_GE(g_rec.steps.size(), 3u);
-  EXPECT_EQ(g_rec.steps.front(), std::make_pair(10, -1));
-  EXPECT_EQ(g_rec.steps.back(), std::make_pair(10, 1));
-  EXPECT_EQ(events.size(), g_rec.steps.size());
+  const std::vector<std::pair<int, int>> expected = {{10, -1}, {10, 1}, {10, 1}};
+  EXPECT_EQ(g_rec.steps, expected);
+  EXPECT_EQ(Codes(events), (std::vector<int>{12, 13, 13}));
 }
 
 struct PressLook {
