@@ -36,6 +36,18 @@
 //   space            blank, character 0       Space -> " \0"
 //   any other        its capital, blank       Enter -> "\r ", Esc -> "\x1b ", a -> "A "
 //
+// Text fields. A mouse press on an editable field (state 0 or 3) places the
+// caret and is followed while the button is held, whatever the field's
+// action: dragging extends the selection, and the field's code comes at the
+// release. A right click on any text field (whatever its button) opens its
+// context menu: "Change Color...", "Change Font...", then "Cut", "Copy",
+// "Paste" and "Select All", each greyed when it cannot apply (Cut and Copy
+// without a selection, and never on a secret field; Cut and Paste on a field
+// that takes no keys; Paste with an empty clipboard; Select All on an empty
+// or read-only field). The focused editable field also takes the clipboard
+// keys Ctrl+X (24), Ctrl+C (3), Ctrl+V (22) and Ctrl+A (1) under the same
+// conditions, unless a region's shortcut or the pass-through text has them.
+//
 // Pass-through text (Overlay::pass_through): a sequence of keys as read, one
 // after the other: character 0 starts a two-character extended key, any other
 // character is a key of its own. The text is compared key by key, never as a
@@ -76,14 +88,13 @@ inline constexpr int kSaverEnabled = 1, kSaverClearScreen = 2, kSaverCorner = 4;
 
 // Written only by the event loop. The focused text field and the caret live
 // with the overlay (g_overlay.focused_field), so that saving an overlay keeps
-// them; the clipboard lives here for the whole run.
+// them. Text fields reach the clipboard through platform/clipboard.h.
 struct EventState {
   // Read by windows after a poll.
   int last_code = 0;
   int event_x = 0, event_y = 0, event_buttons = 0;  // at the moment of activation
   int click_kind = 0;    // 1 single, 5 double, 6 resting, else the action without sign
   std::string last_key;  // the key this poll read when nothing consumed it, else ""
-  std::string clipboard;
 
   // Internal.
   bool pointer_hidden = true;
@@ -154,12 +165,12 @@ struct EventHooks {
   void (*edit_text_field)(int command, int extended) = nullptr;
   void (*text_field_mouse)(int region, int x, TextFieldMouse what) = nullptr;
   void (*blink_caret)() = nullptr;
-  // Context menu of a text field: whether it has a selection, and the four
-  // clipboard actions (they read and write g_events.clipboard).
+  // Context menu and clipboard keys of a text field: whether it has a
+  // selection, and the four clipboard actions (through platform/clipboard.h).
   bool (*text_field_has_selection)(int region) = nullptr;
   void (*text_field_clipboard)(int region, ClipboardAction action) = nullptr;
-  // A field whose text must never reach the clipboard (a new key or
-  // password): its context menu offers no Cut, Copy, Paste or Select All.
+  // A field whose text must never reach the clipboard (a password shown as
+  // typed): Cut and Copy are never available on it.
   bool (*is_secret_field)(int region) = nullptr;
 
   // Buttons (kind 1), arrow buttons (kind 5) and the arrow of a drop-down
@@ -189,10 +200,13 @@ struct EventHooks {
   bool (*open_pulldown)(int region) = nullptr;
 
   // The context menu: a pop-up menu at (x, y) returning the chosen item
-  // counted from 0, or -1; the colour settings dialog for a negative region
-  // number; the font dialog (purpose "Text-Field" or "", mode 1) returning
-  // the chosen font file name or "".
-  int (*popup_menu)(const std::vector<std::string>& items, int x, int y) = nullptr;
+  // counted from 0, or -1 (items whose `unavailable` entry is true are shown
+  // greyed and cannot be chosen; the list may be shorter than the items);
+  // the colour settings dialog for a negative region number; the font dialog
+  // (purpose "Text-Field" or "", mode 1) returning the chosen font file name
+  // or "".
+  int (*popup_menu)(const std::vector<std::string>& items, const std::vector<bool>& unavailable,
+                    int x, int y) = nullptr;
   void (*change_colour)(int negative_region) = nullptr;
   std::string (*change_font)(const std::string& purpose, int mode) = nullptr;
 

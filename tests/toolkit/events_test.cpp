@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "platform/clipboard.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/input.h"
@@ -33,6 +34,8 @@ struct Recorder {
   std::vector<std::pair<int, int>> edits;  // (command, extended)
   std::vector<int> drawn;                  // regions drawn by the button drawer, in order
   std::vector<std::string> menu_items;
+  std::vector<bool> menu_unavailable;
+  std::vector<ClipboardAction> clipboard_actions;
   int menu_choice = -1;
   std::vector<int> colour_dialogs;
   std::vector<std::pair<int, int>> steps;  // (scroll region, direction)
@@ -50,8 +53,10 @@ void RecordEdit(int command, int extended) {
 void RecordDraw(int region) {
   g_rec.drawn.push_back(region);
 }
-int RecordMenu(const std::vector<std::string>& items, int, int) {
+int RecordMenu(const std::vector<std::string>& items, const std::vector<bool>& unavailable, int,
+               int) {
   g_rec.menu_items = items;
+  g_rec.menu_unavailable = unavailable;
   return g_rec.menu_choice;
 }
 void RecordColour(int negative_region) {
@@ -66,7 +71,9 @@ void RecordMark(int kind_number) {
 bool HasSelection(int) {
   return g_rec.selection;
 }
-void Clipboard(int, ClipboardAction) {}
+void Clipboard(int, ClipboardAction action) {
+  g_rec.clipboard_actions.push_back(action);
+}
 bool SecretRegion4(int region) {
   return region == 4;
 }
@@ -487,61 +494,240 @@ TEST_F(Events, RightClickInsideAShadowReachesTheWindowBeneath) {
   EXPECT_EQ(g_rec.colour_dialogs, (std::vector<int>{-6, -2, -2}));
 }
 
+// The clipboard items of a text field are always listed; those that cannot
+// apply are greyed.
 TEST_F(Events, ContextMenuItemsByKind) {
+  const std::vector<std::string> field_items = {"Change Color...", "Change Font...", "Cut", "Copy",
+                                                "Paste",           "Select All"};
   struct Case {
     const char* name;
     int kind_number;
+    int state;
+    std::string text;
     bool selection;
     std::string clipboard;
     int region;
+    int button;
     std::vector<std::string> items;
+    std::vector<bool> unavailable;
   };
   const std::vector<Case> cases = {
-      {"button", kind::kButton, false, "", 0, {"Change Color...", "Change Font..."}},
-      {"decoration", kind::kDecoration, false, "", 0, {"Change Color..."}},
+      {"button",
+       kind::kButton,
+       0,
+       "",
+       false,
+       "",
+       0,
+       1,
+       {"Change Color...", "Change Font..."},
+       {false, false}},
+      {"decoration", kind::kDecoration, 0, "", false, "", 0, 1, {"Change Color..."}, {false}},
       {"field without selection",
        kind::kTextField,
+       0,
+       "abc",
        false,
        "",
        0,
-       {"Change Color...", "Change Font...", "Select All"}},
-      {"field, clipboard",
+       1,
+       field_items,
+       {false, false, true, true, true, false}},
+      {"empty field, clipboard",
        kind::kTextField,
+       0,
+       "",
        false,
        "x",
        0,
-       {"Change Color...", "Change Font...", "Select All", "Paste"}},
+       1,
+       field_items,
+       {false, false, true, true, false, true}},
       {"field with selection",
        kind::kTextField,
+       0,
+       "abc",
        true,
        "",
        0,
-       {"Change Color...", "Change Font...", "Cut", "Copy"}},
+       1,
+       field_items,
+       {false, false, false, false, true, false}},
       {"field with selection, clipboard",
        kind::kTextField,
+       3,
+       "abc",
        true,
        "x",
        0,
-       {"Change Color...", "Change Font...", "Cut", "Copy", "Paste"}},
-      {"secret field", kind::kTextField, true, "x", 4, {"Change Color...", "Change Font..."}},
+       1,
+       field_items,
+       {false, false, false, false, false, false}},
+      {"field for any button",
+       kind::kTextField,
+       0,
+       "abc",
+       true,
+       "x",
+       0,
+       0,
+       field_items,
+       {false, false, false, false, false, false}},
+      {"secret field",
+       kind::kTextField,
+       0,
+       "abc",
+       true,
+       "x",
+       4,
+       1,
+       field_items,
+       {false, false, true, true, false, false}},
+      {"read-only field",
+       kind::kTextField,
+       1,
+       "abc",
+       false,
+       "x",
+       0,
+       1,
+       field_items,
+       {false, false, true, true, true, true}},
+      {"release field with selection",
+       kind::kTextField,
+       2,
+       "abc",
+       true,
+       "x",
+       0,
+       1,
+       field_items,
+       {false, false, true, false, true, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearOverlay();
     ResetEventState();
+    ResetClipboardForTest();
     g_rec = Recorder{};
     g_event_hooks.popup_menu = &RecordMenu;
     g_event_hooks.text_field_has_selection = &HasSelection;
     g_event_hooks.text_field_clipboard = &Clipboard;
     g_event_hooks.is_secret_field = &SecretRegion4;
     g_rec.selection = c.selection;
-    g_events.clipboard = c.clipboard;
-    g_overlay.regions[static_cast<size_t>(c.region)] =
-        MakeRegion(100, 100, 200, 150, c.kind_number, 5, 1, 1);
+    SetClipboardText(c.clipboard);
+    HitRegion& r = g_overlay.regions[static_cast<size_t>(c.region)];
+    r = MakeRegion(100, 100, 200, 150, c.kind_number, 5, 1, c.button);
+    r.state = static_cast<int16_t>(c.state);
+    r.label = c.text;
     Script("click 150 120 right\n");
     Run();
     EXPECT_EQ(g_rec.menu_items, c.items);
+    EXPECT_EQ(g_rec.menu_unavailable, c.unavailable);
   }
+}
+
+// A chosen clipboard item reaches the field; a greyed one chosen anyway does
+// nothing.
+TEST_F(Events, ContextMenuChoicesReachTheField) {
+  struct Case {
+    int choice;
+    bool selection;
+    std::vector<ClipboardAction> actions;
+  };
+  const std::vector<Case> cases = {
+      {2, true, {ClipboardAction::kCut}},
+      {3, true, {ClipboardAction::kCopy}},
+      {4, true, {ClipboardAction::kPaste}},
+      {5, true, {ClipboardAction::kSelectAll}},
+      {2, false, {}},
+      {3, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    ClearOverlay();
+    ResetEventState();
+    g_rec = Recorder{};
+    g_rec.menu_choice = c.choice;
+    g_rec.selection = c.selection;
+    SetClipboardText("x");
+    g_event_hooks.popup_menu = &RecordMenu;
+    g_event_hooks.text_field_has_selection = &HasSelection;
+    g_event_hooks.text_field_clipboard = &Clipboard;
+    HitRegion& r = g_overlay.regions[0];
+    r = MakeRegion(100, 100, 200, 150, kind::kTextField, 5, 0, 0);
+    r.label = "abc";
+    Script("click 150 120 right\n");
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(g_rec.clipboard_actions, c.actions);
+  }
+  ResetClipboardForTest();
+}
+
+// Ctrl+X, Ctrl+C, Ctrl+V and Ctrl+A go to the focused editable field when
+// they apply; a region's shortcut or the pass-through text keeps them.
+TEST_F(Events, ClipboardKeysReachTheFocusedField) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    int state;
+    bool selection;
+    std::string pass_through;
+    bool shortcut;
+    std::vector<ClipboardAction> actions;
+    std::string last_key;
+  };
+  const std::vector<Case> cases = {
+      {"all four",
+       "key Ctrl+X\nkey Ctrl+C\nkey Ctrl+V\nkey Ctrl+A\n",
+       0,
+       true,
+       "",
+       false,
+       {ClipboardAction::kCut, ClipboardAction::kCopy, ClipboardAction::kPaste,
+        ClipboardAction::kSelectAll},
+       ""},
+      {"no selection: cut and copy do nothing",
+       "key Ctrl+X\nkey Ctrl+C\n",
+       0,
+       false,
+       "",
+       false,
+       {},
+       ""},
+      {"read-only field", "key Ctrl+V\n", 1, false, "", false, {}, "\x16"},
+      {"pass-through", "key Ctrl+V\n", 0, false, "\x16", false, {}, "\x16"},
+      {"a shortcut wins", "key Ctrl+V\n", 0, false, "", true, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearOverlay();
+    ResetEventState();
+    g_rec = Recorder{};
+    g_rec.selection = c.selection;
+    SetClipboardText("x");
+    g_event_hooks.text_field_has_selection = &HasSelection;
+    g_event_hooks.text_field_clipboard = &Clipboard;
+    HitRegion& r = g_overlay.regions[3];
+    r = MakeRegion(100, 100, 200, 150, kind::kTextField, 5, 1, 1);
+    r.state = static_cast<int16_t>(c.state);
+    r.label = "abc";
+    g_overlay.focused_field = 3;
+    g_overlay.pass_through = c.pass_through;
+    if (c.shortcut) {
+      g_overlay.regions[8] = MakeRegion(300, 300, 340, 320, kind::kButton, 66, 1);
+      g_overlay.regions[8].key = {'\x16', ' '};
+    }
+    Script(c.keys);
+    std::string last_key;
+    for (int i = 0; i < 400; ++i) {
+      PollEvent(0);
+      if (!g_events.last_key.empty()) last_key = g_events.last_key;
+    }
+    EXPECT_EQ(g_rec.clipboard_actions, c.actions);
+    EXPECT_EQ(last_key, c.last_key);
+  }
+  ResetClipboardForTest();
 }
 
 TEST_F(Events, FontChoiceGoesToTheSlotOfTheKindAndMarksItsRegions) {
