@@ -331,6 +331,35 @@ TEST_F(Listing, ADirectoryThatCannotBeEnteredListsTheDrivesCurrentOne) {
   EXPECT_EQ(ListingOf(Pane::kSource).path, "C:\\prog\\");
 }
 
+TEST_F(Listing, ADirectoryThatMayNotBeReadKeepsThePaneWhereItWas) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the super-user reads every directory";
+  fs::create_directories(work_ / "locked");
+  ::chmod((work_ / "locked").c_str(), 0300);  // may be entered, not read
+  ASSERT_EQ(ListDirectory("C:\\work", Pane::kSource), 0);
+  EXPECT_EQ(ListDirectory("C:\\work\\locked", Pane::kSource), 1);
+  EXPECT_EQ(ListingOf(Pane::kSource).path, "C:\\work\\");
+  EXPECT_TRUE(told_.empty());
+  ::chmod((work_ / "locked").c_str(), 0700);
+}
+
+TEST_F(Listing, SubdirectoriesAreEnteredByTheirHostNames) {
+  fs::create_directories(work_ / "Plain Dir");
+  fs::create_directories(work_ / "..\\..\\prog");
+  WriteHostFile(work_ / "file", "");
+  ASSERT_EQ(ListDirectory("C:\\work", Pane::kSource), 0);
+  auto path_of = [](std::string_view name) {
+    long record = Kept(name) - ListingOf(Pane::kSource).entries.data() + 1;
+    return SubdirectoryPath(Pane::kSource, record);
+  };
+  EXPECT_EQ(path_of(".."), "..");
+  EXPECT_EQ(path_of("Plain Dir"), "C:\\work\\Plain Dir");
+  EXPECT_EQ(path_of("..\\..\\prog"), "");  // would climb to another directory
+  EXPECT_EQ(path_of("file"), "");
+  EXPECT_EQ(SubdirectoryPath(Pane::kSource, 99), "");
+  ASSERT_EQ(ListDirectory(path_of("Plain Dir"), Pane::kSource), 0);
+  EXPECT_EQ(ListingOf(Pane::kSource).path, "C:\\work\\Plain Dir\\");
+}
+
 TEST_F(Listing, ADriveThatDoesNotAnswerDivertsTheListing) {
   fs::create_directories(root_ / "d");
   UseDriveMap("C=" + root_.string() + ";D=" + (root_ / "d").string());
