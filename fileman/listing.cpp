@@ -819,7 +819,9 @@ std::string SubdirectoryPath(Pane pane, long record) {
   const ListedEntry* entry = ListedEntryAt(pane, record);
   if (entry == nullptr || !entry->directory) return {};
   if (entry->host_name == "..") return "..";
-  if (entry->host_name.find_first_of("\\/") != std::string::npos) return {};
+  // A "\" would read as a separator; a line break would split the pane's
+  // path across lines of the files the window writes it into.
+  if (entry->host_name.find_first_of("\\/\r\n") != std::string::npos) return {};
   return ListingOf(pane).path + entry->host_name;
 }
 

@@ -345,6 +345,7 @@ TEST_F(Listing, ADirectoryThatMayNotBeReadKeepsThePaneWhereItWas) {
 TEST_F(Listing, SubdirectoriesAreEnteredByTheirHostNames) {
   fs::create_directories(work_ / "Plain Dir");
   fs::create_directories(work_ / "..\\..\\prog");
+  fs::create_directories(work_ / "line\nbreak");
   WriteHostFile(work_ / "file", "");
   ASSERT_EQ(ListDirectory("C:\\work", Pane::kSource), 0);
   auto path_of = [](std::string_view name) {
@@ -354,6 +355,7 @@ TEST_F(Listing, SubdirectoriesAreEnteredByTheirHostNames) {
   EXPECT_EQ(path_of(".."), "..");
   EXPECT_EQ(path_of("Plain Dir"), "C:\\work\\Plain Dir");
   EXPECT_EQ(path_of("..\\..\\prog"), "");  // would climb to another directory
+  EXPECT_EQ(path_of("line\nbreak"), "");
   EXPECT_EQ(path_of("file"), "");
   EXPECT_EQ(SubdirectoryPath(Pane::kSource, 99), "");
   ASSERT_EQ(ListDirectory(path_of("Plain Dir"), Pane::kSource), 0);
