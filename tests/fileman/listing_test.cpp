@@ -290,6 +290,11 @@ TEST_F(Listing, TheStatusLineComesFromKeptFigures) {
   fs::remove_all(work_ / "gone");
   EXPECT_EQ(FormatStatusLine(), before);
   EXPECT_EQ(before.rfind("2 file(s)  5 bytes  ", 0), 0u) << before;
+  // An operation reads the free space again and notices the loss.
+  EXPECT_FALSE(RefreshFreeSpace());
+  EXPECT_EQ(FormatStatusLine(), "Disk Error");
+  EXPECT_GT(DriveFreeBytes('C'), 0);
+  EXPECT_EQ(DriveFreeBytes('Q'), -1);
 }
 
 TEST_F(Listing, MasksRootsAndParents) {
