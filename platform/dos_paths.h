@@ -2,7 +2,7 @@
 // DOS services over the host, the drive map and paths: drive letters mapped
 // onto host directories (ORVANE_DRIVES, default C=/), case-insensitive names,
 // wildcards, and the current drive and directory. Paths given to the DOS
-// operations are DOS paths ("C:\\TOOLS\\EDIT.EXE", "sub\\name.txt",
+// operations are DOS paths ("C:\TOOLS\EDIT.EXE", "sub\name.txt",
 // "name.txt"), relative ones taken from the current drive and directory.
 //
 // The drive map says where drives are; it is not a confinement. ".." never
