@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fileman/listing.h"
+
 // Operation numbers.
 inline constexpr int kMoveOperation = 1;
 inline constexpr int kCopyOperation = 2;
@@ -67,11 +69,20 @@ struct FileOpEntry {
   uint64_t inode = 0;
 };
 
+// The operations' view of an entry the listing kept.
+FileOpEntry FileOpEntryOf(const ListedEntry& listed, bool marked);
+
 // What an operation works on. Paths are full DOS directories ending in "\".
 struct FileOpRequest {
   std::string source_path;
   std::string target_path;
   std::vector<FileOpEntry> entries;
+  // Confirmation settings 10, 11, 12, 13 and 18 of the configuration.
+  bool confirm_delete = true;
+  bool confirm_remove_directory = true;
+  bool confirm_move = true;
+  bool confirm_copy = true;
+  bool confirm_overwrite = true;
 };
 
 // How the operation reaches the window. Every hook may be left empty.
@@ -81,6 +92,17 @@ struct FileOpHooks {
   // True when ESC is waiting (the hook reads and consumes the key). Without
   // a hook the platform keyboard is read.
   bool (*escape_pressed)(void* context) = nullptr;
+  // Shows a message (kind 2) or asks a question (kind 1, 1 = Yes). Without a
+  // hook the message box is shown.
+  int (*message_box)(std::string_view text, int kind, void* context) = nullptr;
+  // Asks for a name in the rename / create-directory dialog: the name comes
+  // preset and receives the typed text; false when cancelled. Without a hook
+  // the "filopwin" dialog is shown; help_topic is its help.
+  bool (*ask_name)(std::string_view title, std::string_view prompt, std::string_view help_topic,
+                   std::string& name, void* context) = nullptr;
+  // Asks for an encryption key with the password prompt; false when
+  // cancelled. Without a hook the password prompt is shown.
+  bool (*ask_key)(std::string_view prompt, std::string& key, void* context) = nullptr;
   void* context = nullptr;
 };
 
@@ -113,3 +135,8 @@ FileOpErrorMessage FileOpMessageFor(int error_number);
 // "." or "..", no "\", "/", ":", "*", "?", '"', "<", ">", "|" and no control
 // character.
 bool IsValidTypedName(std::string_view typed);
+
+// The hooks' message box, or the message box itself (kind 1 asks Yes/No).
+int FileOpMessage(const FileOpHooks& hooks, std::string_view text, int kind);
+// The hooks' ESC test, or whether ESC is the key waiting on the keyboard.
+bool FileOpEscapePressed(const FileOpHooks& hooks);

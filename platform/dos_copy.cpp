@@ -449,6 +449,20 @@ DosError RenameEntry(const EntryDirectory& from, std::string_view name, const En
     if (cross_device) *cross_device = true;
     return DosError::kPathFileAccess;
   }
+  if (errno == EEXIST && IsSameDirectory(from, to)) {
+    // A file system that ignores case finds the new spelling of the same
+    // entry: a change of case only.
+    struct stat existing {};
+    if (::fstatat(to.handle, new_text.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        existing.st_dev == st.st_dev && existing.st_ino == st.st_ino && !S_ISDIR(st.st_mode) &&
+        st.st_nlink == 1) {
+      if (::renameat(from.handle, old_text.c_str(), to.handle, new_text.c_str()) != 0) {
+        return ErrorFromErrno(errno);
+      }
+      return DosError::kNone;
+    }
+    return DosError::kFileExists;
+  }
   if (errno != EINVAL && errno != ENOSYS) return ErrorFromErrno(errno);
   // File systems without the no-replace rename: a hard link never replaces.
   if (!S_ISDIR(st.st_mode)) {
@@ -472,6 +486,36 @@ DosError RenameEntry(const EntryDirectory& from, std::string_view name, const En
   }
   if (::renameat(from.handle, old_text.c_str(), to.handle, new_text.c_str()) != 0) {
     if (errno == EXDEV && cross_device) *cross_device = true;
+    return ErrorFromErrno(errno);
+  }
+  return DosError::kNone;
+}
+
+DosError MoveEntryOver(const EntryDirectory& from, std::string_view name, const EntryDirectory& to,
+                       std::string_view to_name, bool* cross_device, bool* same_file) {
+  if (cross_device) *cross_device = false;
+  if (same_file) *same_file = false;
+  if (!IsEntryName(name) || !IsEntryName(to_name)) return DosError::kBadFileName;
+  std::string old_text = NameText(name);
+  std::string new_text = NameText(to_name);
+  struct stat st {};
+  if (::fstatat(from.handle, old_text.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return ErrorFromErrno(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return DosError::kPathFileAccess;
+  struct stat existing {};
+  if (::fstatat(to.handle, new_text.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(existing.st_mode)) return DosError::kPathFileAccess;
+    if (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) {
+      if (same_file) *same_file = true;
+      return DosError::kPathFileAccess;
+    }
+  }
+  if (::renameat(from.handle, old_text.c_str(), to.handle, new_text.c_str()) != 0) {
+    if (errno == EXDEV) {
+      if (cross_device) *cross_device = true;
+      return DosError::kPathFileAccess;
+    }
     return ErrorFromErrno(errno);
   }
   return DosError::kNone;

@@ -105,6 +105,13 @@ DosError SyncCopyRun(CopyRun& run);
 // done.
 DosError RenameEntry(const EntryDirectory& from, std::string_view name, const EntryDirectory& to,
                      std::string_view to_name, bool* cross_device = nullptr);
+// Moves a file (or a link itself) onto an existing name, replacing what is
+// there in one step; the user has agreed to the overwrite. A destination that
+// is a directory is refused (75); one that is the same file as the source:
+// same_file is set and nothing is done. Across file systems cross_device is
+// set and nothing is done.
+DosError MoveEntryOver(const EntryDirectory& from, std::string_view name, const EntryDirectory& to,
+                       std::string_view to_name, bool* cross_device, bool* same_file);
 // Removes exactly this entry (a file or a link itself, never a directory: 75).
 DosError DeleteEntry(const EntryDirectory& directory, std::string_view name);
 // Removes an empty directory; one that is not empty: 75.
