@@ -365,8 +365,10 @@ bool AskNameInDialog(std::string_view title, std::string_view prompt, std::strin
   title_region.redraw = 1;
   HitRegion& prompt_region = g_overlay.regions[size_t(kFileOpPromptRegion)];
   SelectFontAssignment(kLabelFontSlot);
-  int width = TextWidth(prompt);
-  prompt_region.label = std::string(prompt);
+  // A long name is cut so that the prompt stays inside the window.
+  int width = kPromptWidth - 10;
+  prompt_region.label = FitText(prompt, width);
+  width = TextWidth(prompt_region.label);
   prompt_region.x1 = static_cast<int16_t>(kPromptLeft + kPromptWidth / 2 - width / 2);
   prompt_region.x2 = static_cast<int16_t>(prompt_region.x1 + width);
   prompt_region.y1 = kPromptBaseline;
