@@ -23,6 +23,9 @@ constexpr int kHelpX = 150, kHelpY = 150;
 // The prompt is centred in the 250 pixels right of x 100.
 constexpr int kPromptLeft = 100, kPromptWidth = 250, kPromptBaseline = 140;
 
+// Files at least this large always get their progress line.
+constexpr int64_t kAlwaysShownBytes = 1 << 20;
+
 enum class Next { kRetry, kSkip, kAbort };
 
 std::string LowerAscii(std::string_view text) {
@@ -223,18 +226,27 @@ FileOpOutcome MoveOrCopy(int operation, const FileOpRequest& request, const File
   progress.file_count = static_cast<int>(files.size());
   progress.total = total;
   int64_t done = 0;
+  double shown_at_s = -1;
   for (size_t i = 0; i < files.size() && outcome == FileOpOutcome::kDone; ++i) {
     const FileOpEntry& file = *files[i];
     progress.shown = file.shown_name;
     progress.file_number = static_cast<int>(i) + 1;
     progress.done_before = done;
     progress.last_percent = -1;
-    ShowStatus(hooks, FileOpProgressText(operation, file.shown_name, progress.file_number,
-                                         progress.file_count, done, total));
     const int64_t size = std::max<int64_t>(file.size, 0);
+    // Each file's line, but for runs of small files no more often than the
+    // clock ticks, so that drawing never outweighs copying.
+    const double now_s = SecondsSinceMidnight();
+    if (i == 0 || i + 1 == files.size() || size >= kAlwaysShownBytes || now_s != shown_at_s) {
+      shown_at_s = now_s;
+      ShowStatus(hooks, FileOpProgressText(operation, file.shown_name, progress.file_number,
+                                           progress.file_count, done, total));
+    }
 
     Result<EntryInfo> source = StatEntry(from, file.host_name);
-    if (!source.ok() || !EntryStillIs(from, file.host_name, file.device, file.inode)) {
+    if (!source.ok() ||
+        !((file.device == 0 && file.inode == 0) ||
+          (source.value.device == file.device && source.value.inode == file.inode))) {
       outcome = FileOpOutcome::kChanged;
       break;
     }

@@ -28,6 +28,7 @@ constexpr int kTemporaryAttempts = 32;
 struct CopyState {
   int64_t write_limit = -1;  // tests: fail with ENOSPC beyond this many bytes
   int64_t limit_used = 0;
+  int unnamed_files = 0;  // 1 when unnamed files can be linked in, -1 not, 0 not yet known
 };
 CopyState g_copy;
 
@@ -108,6 +109,16 @@ int CreateTemporary(int directory, std::string& name) {
   return -1;
 }
 
+// An unnamed file in the directory (O_TMPFILE), given the mode; -1 when the
+// file system cannot make one or the link step (through /proc) is missing.
+int CreateUnnamed(int directory, mode_t mode) {
+  if (g_copy.unnamed_files == 0) {
+    g_copy.unnamed_files = ::access("/proc/self/fd", X_OK) == 0 ? 1 : -1;
+  }
+  if (g_copy.unnamed_files < 0) return -1;
+  return ::openat(directory, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
+}
+
 bool WriteAll(int fd, const char* data, size_t length) {
   while (length > 0) {
     size_t allowed = AllowedByLimit(length);
@@ -174,7 +185,8 @@ bool ResolveWriteTarget(int directory, std::string_view name, int& target_direct
 // Copies from one descriptor to another until the end of the source,
 // reporting progress between pieces. Returns false with errno set on
 // failure; `stopped` when the report said stop.
-bool CopyBytes(int from, int to, CopyProgress progress, int64_t& done, bool& stopped) {
+bool CopyBytes(int from, int to, int64_t size, CopyProgress progress, int64_t& done,
+               bool& stopped) {
   done = 0;
   stopped = false;
   bool kernel = g_copy.write_limit < 0;
@@ -199,6 +211,7 @@ bool CopyBytes(int from, int to, CopyProgress progress, int64_t& done, bool& sto
         return false;
       }
       if (moved == 0) {
+        if (done >= size) return true;
         // Some file systems report no data through the kernel's copy; make
         // sure with an ordinary read.
         kernel = false;
@@ -336,6 +349,8 @@ CopyResult CopyEntry(const EntryDirectory& from, std::string_view name, const En
     return result;
   }
   std::string source_name = NameText(name);
+  // Opened without waiting, so that a FIFO never blocks; a regular file reads
+  // the same either way.
   int source = ::openat(from.handle, source_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (source < 0) {
     result.error = ErrorFromErrno(errno);
@@ -347,8 +362,6 @@ CopyResult CopyEntry(const EntryDirectory& from, std::string_view name, const En
     result.error = DosError::kPathFileAccess;
     return result;
   }
-  // Reading blocks from here on is what a regular file does anyway.
-  ::fcntl(source, F_SETFL, ::fcntl(source, F_GETFL) & ~O_NONBLOCK);
 
   int target_directory = -1;
   std::string target_name;
@@ -369,8 +382,18 @@ CopyResult CopyEntry(const EntryDirectory& from, std::string_view name, const En
     return result;
   }
 
+  // A new file is written unnamed and linked in when complete (nothing to
+  // clean up after a failure); one that replaces a file is written under a
+  // temporary name and renamed over it.
+  const mode_t mode = source_info.st_mode & 0777;
   std::string temporary;
-  int out = CreateTemporary(directory, temporary);
+  bool unnamed = false;
+  int out = exists ? -1 : CreateUnnamed(directory, mode);
+  if (out >= 0) {
+    unnamed = true;
+  } else {
+    out = CreateTemporary(directory, temporary);
+  }
   if (out < 0) {
     result.error = ErrorFromErrno(errno);
     CloseHandle(target_directory);
@@ -379,7 +402,7 @@ CopyResult CopyEntry(const EntryDirectory& from, std::string_view name, const En
   }
   int64_t done = 0;
   bool stopped = false;
-  bool copied = CopyBytes(source, out, progress, done, stopped);
+  bool copied = CopyBytes(source, out, source_info.st_size, progress, done, stopped);
   int copy_errno = errno;
   ::close(source);
   DosError error = copied ? DosError::kNone : ErrorFromErrno(copy_errno);
@@ -390,24 +413,32 @@ CopyResult CopyEntry(const EntryDirectory& from, std::string_view name, const En
     } else if (written.st_size != done) {
       error = DosError::kDeviceIo;
     }
-  }
-  mode_t mode = source_info.st_mode & 0777;
-  if (error == DosError::kNone && !stopped && ::fchmod(out, mode) != 0) {
-    error = ErrorFromErrno(errno);
+    if (error == DosError::kNone && (written.st_mode & 07777) != mode && ::fchmod(out, mode) != 0) {
+      error = ErrorFromErrno(errno);
+    }
   }
   // A file that replaces another must be on the disk before the old one goes.
   if (error == DosError::kNone && !stopped && exists) error = SyncDescriptor(out);
+  if (error == DosError::kNone && !stopped && unnamed) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", out);
+    if (::linkat(AT_FDCWD, path, directory, target_name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      error = ErrorFromErrno(errno);
+    }
+  }
   if (::close(out) != 0 && error == DosError::kNone && !stopped) error = ErrorFromErrno(errno);
-  if (error == DosError::kNone && !stopped) {
+  if (error == DosError::kNone && !stopped && !unnamed) {
     if (::renameat(directory, temporary.c_str(), directory, target_name.c_str()) != 0) {
       error = ErrorFromErrno(errno);
     }
   }
-  if (error != DosError::kNone || stopped) {
+  if ((error != DosError::kNone || stopped) && !unnamed) {
     ::unlinkat(directory, temporary.c_str(), 0);
-  } else {
+  } else if (error == DosError::kNone && !stopped) {
+    uint64_t device = to.device;
     struct stat dir_info {};
-    if (::fstat(directory, &dir_info) == 0) NoteForSync(run, directory, dir_info.st_dev);
+    if (directory != to.handle && ::fstat(directory, &dir_info) == 0) device = dir_info.st_dev;
+    NoteForSync(run, directory, device);
     run.bytes_copied += done;
     result.replaced = exists;
   }
