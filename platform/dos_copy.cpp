@@ -26,7 +26,8 @@ constexpr size_t kBlockCopySize = 1u << 20;
 constexpr int kTemporaryAttempts = 32;
 
 struct CopyState {
-  int64_t write_limit = -1;  // tests: fail with ENOSPC beyond this many bytes
+  int64_t write_limit = -1;  // tests: fail beyond this many bytes
+  int write_errno = ENOSPC;  // tests: with this error
   int64_t limit_used = 0;
   int unnamed_files = 0;  // 1 when unnamed files can be linked in, -1 not, 0 not yet known
 };
@@ -38,7 +39,7 @@ size_t AllowedByLimit(size_t length) {
   if (g_copy.write_limit < 0) return length;
   int64_t left = g_copy.write_limit - g_copy.limit_used;
   if (left <= 0) {
-    errno = ENOSPC;
+    errno = g_copy.write_errno;
     return 0;
   }
   return std::min(length, static_cast<size_t>(left));
@@ -428,9 +429,17 @@ CopyResult CopyEntry(const EntryDirectory& from, std::string_view name, const En
   }
   if (::close(out) != 0 && error == DosError::kNone && !stopped) error = ErrorFromErrno(errno);
   if (error == DosError::kNone && !stopped && !unnamed) {
-    if (::renameat(directory, temporary.c_str(), directory, target_name.c_str()) != 0) {
-      error = ErrorFromErrno(errno);
+    // A new file never replaces a name that turned up meanwhile.
+    int rc = exists ? ::renameat(directory, temporary.c_str(), directory, target_name.c_str())
+                    : ::renameat2(directory, temporary.c_str(), directory, target_name.c_str(),
+                                  RENAME_NOREPLACE);
+    if (rc != 0 && !exists && (errno == EINVAL || errno == ENOSYS)) {
+      struct stat now {};
+      rc = ::fstatat(directory, target_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0
+               ? (errno = EEXIST, -1)
+               : ::renameat(directory, temporary.c_str(), directory, target_name.c_str());
     }
+    if (rc != 0) error = ErrorFromErrno(errno);
   }
   if ((error != DosError::kNone || stopped) && !unnamed) {
     ::unlinkat(directory, temporary.c_str(), 0);
@@ -710,7 +719,8 @@ void AbandonEntryRewrite(EntryRewrite& rewrite) {
   rewrite.written = 0;
 }
 
-void SetCopyWriteLimitForTest(int64_t bytes) {
+void SetCopyWriteLimitForTest(int64_t bytes, int host_error) {
   g_copy.write_limit = bytes;
+  g_copy.write_errno = host_error == 0 ? ENOSPC : host_error;
   g_copy.limit_used = 0;
 }

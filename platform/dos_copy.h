@@ -149,6 +149,7 @@ DosError CommitEntryRewrite(EntryRewrite& rewrite);
 // Closes everything and removes the new file; the file stays as it was.
 void AbandonEntryRewrite(EntryRewrite& rewrite);
 
-// For tests: the next write into a copy's or a rewrite's new file fails with
-// ENOSPC once this many bytes were written in total (negative = never).
-void SetCopyWriteLimitForTest(int64_t bytes);
+// For tests: writes into a copy's or a rewrite's new file fail once this many
+// bytes were written in total (negative = never), with the host error number
+// given (0: disk full).
+void SetCopyWriteLimitForTest(int64_t bytes, int host_error = 0);

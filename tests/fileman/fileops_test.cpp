@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -300,6 +301,24 @@ TEST_F(FileOpsTest, FullDiskDuringACopyKeepsTheOldDestination) {
   EXPECT_EQ(d.messages.back(), "Disk Full or I/O error, aborted.");
   EXPECT_EQ(ReadHost(Dst() / "big"), "old destination");
   EXPECT_EQ(HostNames(Dst()), std::vector<std::string>{"big"});
+}
+
+TEST_F(FileOpsTest, AccessDeniedOffersToSkipTheFile) {
+  WriteHost(Src() / "a", "a");
+  WriteHost(Src() / "b", "b");
+  WriteHost(Src() / "c", "c");
+  SetCopyWriteLimitForTest(0, EACCES);
+  Dialogue d;
+  d.answers = {1, 1, 0};  // copy: yes; skip a: yes; skip b: no
+  EXPECT_EQ(FileOperation(kCopyOperation, Request({"a", "b", "c"}), HooksFor(d)),
+            FileOpOutcome::kAborted);
+  const std::vector<std::string> expected = {
+      "OK to copy selected files to||c:\\dst\\ ?",
+      "Access denied: shown:a. Skip it?",
+      "Access denied: shown:b. Skip it?",
+  };
+  EXPECT_EQ(d.messages, expected);
+  EXPECT_TRUE(HostNames(Dst()).empty());
 }
 
 TEST_F(FileOpsTest, EscapeInsideAFileStopsTheRunAndLeavesNoPartialFile) {
