@@ -341,12 +341,16 @@ FileOpOutcome Delete(const FileOpRequest& request, const FileOpHooks& hooks) {
       }
     }
     ShowStatus(hooks, "Deleting " + entry.shown_name + "...");
+    // A link listed as the directory it points to goes as a link.
+    Result<EntryInfo> info = StatEntry(from, entry.host_name);
+    const bool remove_directory =
+        entry.directory && !(info.ok() && info.value.kind == EntryKind::kLink);
     Next next = Next::kSkip;
     for (;;) {
-      DosError error = entry.directory ? RemoveEntryDirectory(from, entry.host_name)
-                                       : DeleteEntry(from, entry.host_name);
+      DosError error = remove_directory ? RemoveEntryDirectory(from, entry.host_name)
+                                        : DeleteEntry(from, entry.host_name);
       if (error == DosError::kNone) break;
-      next = ReportFailure(hooks, error, entry.shown_name, entry.directory);
+      next = ReportFailure(hooks, error, entry.shown_name, remove_directory);
       if (next != Next::kRetry) break;
     }
     if (next == Next::kAbort) {

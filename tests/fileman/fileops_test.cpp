@@ -358,6 +358,18 @@ TEST_F(FileOpsTest, DeleteSkipsANonEmptyDirectoryAndRemovesTheRest) {
   EXPECT_EQ(ReadHost(Src() / "keep"), "k");
 }
 
+TEST_F(FileOpsTest, DeletingALinkToADirectoryRemovesTheLinkOnly) {
+  fs::create_directories(root_ / "elsewhere");
+  WriteHost(root_ / "elsewhere" / "kept", "k");
+  fs::create_directory_symlink(root_ / "elsewhere", Src() / "link");
+  FileOpRequest request = Request({"link"});
+  ASSERT_TRUE(request.entries[0].directory);
+  Dialogue d;
+  EXPECT_EQ(FileOperation(kDeleteOperation, request, HooksFor(d)), FileOpOutcome::kDone);
+  EXPECT_TRUE(HostNames(Src()).empty());
+  EXPECT_EQ(ReadHost(root_ / "elsewhere" / "kept"), "k");
+}
+
 TEST_F(FileOpsTest, AnEntryThatChangedSinceTheListingIsNotTouched) {
   WriteHost(Src() / "f", "listed");
   FileOpRequest request = Request({"f"});
