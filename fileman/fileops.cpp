@@ -253,7 +253,8 @@ FileOpOutcome MoveOrCopy(int operation, const FileOpRequest& request, const File
     // The overwrite rule.
     bool answer = true;
     Result<EntryInfo> existing = StatEntry(to, file.host_name);
-    if (existing.ok() && request.confirm_overwrite) {
+    if (existing.ok() && existing.value.target_kind != EntryKind::kDirectory &&
+        request.confirm_overwrite) {
       std::string d = LowerAscii(request.target_path) + file.shown_name;
       std::string s = LowerAscii(request.source_path) + file.shown_name;
       std::string question = "Overwrite \"" + d + "\" (" + DateText(existing.value.dos_date) +

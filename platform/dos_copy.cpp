@@ -628,24 +628,25 @@ DosError BeginEntryRewrite(const EntryDirectory& directory, std::string_view nam
     ::close(dir);
     return DosError::kPathFileAccess;
   }
-  std::string temporary;
-  int writer = CreateTemporary(dir, temporary);
-  if (writer < 0) {
-    DosError error = ErrorFromErrno(errno);
-    ::close(reader);
-    ::close(dir);
-    return error;
-  }
   rewrite.reader = reader;
-  rewrite.writer = writer;
   rewrite.directory = dir;
   rewrite.name = target_name;
-  rewrite.temporary = temporary;
   rewrite.mode = opened.st_mode & 07777;
   rewrite.length = opened.st_size;
   rewrite.device = opened.st_dev;
   rewrite.inode = opened.st_ino;
   rewrite.written = 0;
+  return DosError::kNone;
+}
+
+DosError StartRewriteFile(EntryRewrite& rewrite) {
+  if (rewrite.reader < 0) return DosError::kInternal;
+  if (rewrite.writer >= 0) return DosError::kNone;
+  rewrite.writer = CreateTemporary(rewrite.directory, rewrite.temporary);
+  if (rewrite.writer < 0) {
+    rewrite.temporary.clear();
+    return ErrorFromErrno(errno);
+  }
   return DosError::kNone;
 }
 
@@ -667,6 +668,8 @@ Result<size_t> ReadRewriteSource(EntryRewrite& rewrite, int64_t offset, void* bu
 }
 
 DosError WriteRewrite(EntryRewrite& rewrite, const void* data, size_t length) {
+  DosError started = StartRewriteFile(rewrite);
+  if (started != DosError::kNone) return started;
   if (!WriteAll(rewrite.writer, static_cast<const char*>(data), length)) {
     return ErrorFromErrno(errno);
   }
@@ -675,7 +678,11 @@ DosError WriteRewrite(EntryRewrite& rewrite, const void* data, size_t length) {
 }
 
 DosError CommitEntryRewrite(EntryRewrite& rewrite) {
-  DosError error = DosError::kNone;
+  DosError error = StartRewriteFile(rewrite);  // an empty result is a file too
+  if (error != DosError::kNone) {
+    AbandonEntryRewrite(rewrite);
+    return error;
+  }
   struct stat written {};
   if (::fstat(rewrite.writer, &written) != 0) {
     error = ErrorFromErrno(errno);

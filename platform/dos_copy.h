@@ -135,9 +135,13 @@ struct EntryRewrite {
   uint64_t device = 0, inode = 0;
   int64_t written = 0;
 };
-// Not a regular file: 75; missing: 53.
+// Opens the file for reading; the new file beside it is made by
+// StartRewriteFile or the first write. Not a regular file: 75; missing: 53.
 DosError BeginEntryRewrite(const EntryDirectory& directory, std::string_view name,
                            EntryRewrite& rewrite);
+// Makes the new file (0600) beside the file; a directory that takes no new
+// file gives its error here, before anything was written.
+DosError StartRewriteFile(EntryRewrite& rewrite);
 // Reads up to length bytes at offset; fewer only at the end of the file.
 Result<size_t> ReadRewriteSource(EntryRewrite& rewrite, int64_t offset, void* buffer,
                                  size_t length);
