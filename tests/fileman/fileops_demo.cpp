@@ -66,6 +66,10 @@ type old
 key Enter
 snap 4-refused.png
 key Enter
+# A new directory
+type new folder
+snap 6-new-directory.png
+key Enter
 wait 0.5
 )";
 
@@ -177,12 +181,15 @@ int main(int argc, char** argv) {
   request.entries = {Entry(src, "notes.txt", true)};
   FileOpOutcome refused = FileOperation(kRenameOperation, request, hooks);
 
+  FileOpOutcome made = FileOperation(kMakeDirectoryOperation, request, hooks);
+
   request.confirm_copy = false;
   request.entries = {Entry(src, "big one.bin", true), Entry(src, "second.bin", true),
                      Entry(src, "third.bin", true)};
   FileOpOutcome copied = FileOperation(kCopyOperation, request, hooks);
 
   bool ok = renamed == FileOpOutcome::kDone && refused == FileOpOutcome::kAborted &&
+            made == FileOpOutcome::kDone && fs::is_directory(src / "new folder") &&
             copied == FileOpOutcome::kDone && fs::exists(src / "report 2026.old") &&
             !fs::exists(src / "report 2026.txt") && fs::exists(src / "notes.txt") &&
             fs::file_size(demo.out / "tree" / "dst" / "third.bin", error) == (30u << 20) &&
