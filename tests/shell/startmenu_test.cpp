@@ -1,6 +1,7 @@
 #include "shell/startmenu.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <fstream>
@@ -218,6 +219,84 @@ TEST_F(MenuFiles, EmptiedEntryDisappearsAndLaterEntriesMoveUp) {
   EXPECT_EQ(g_start_menu.items[0].title, "One");
   EXPECT_EQ(g_start_menu.items[1].title, "Three");
   EXPECT_EQ(g_start_menu.items[1].commands[0], "3");
+}
+
+TEST_F(MenuFiles, ClosingAGapRenamesTheMenusOfTheGroupsBelowIt) {
+  // Position 1 has no title; the groups at 2 and 4 move to 1 and 3.
+  PutMenu("0", CrLf({"One,1,,,,,,,, 1 ,", ",,,,,,,,, 0 ,", "Games,,,,,,,,, 0 ,",
+                     "Two,2,,,,,,,, 1 ,", "Tools,,,,,,,,, 0 ,"}));
+  PutMenu("B", CrLf({"Unreachable,,,,,,,,, 1 ,"}));
+  PutMenu("C", CrLf({"Chess,,,,,,,,, 0 ,"}));
+  PutMenu("CA", CrLf({"Knight,k.exe,,,,,,,, 1 ,"}));
+  PutMenu("E", CrLf({"Hammer,h.exe,,,,,,,, 1 ,"}));
+  PutMenu("EAB", CrLf({"Deep,d.exe,,,,,,,, 1 ,"}));
+  ASSERT_EQ(ReadMenuFile("0"), 4);
+  ASSERT_EQ(WriteMenuFile("0"), DosError::kNone);
+
+  EXPECT_EQ(MenuBytes("0"), CrLf({"One,1,,,,,,,, 1 ,", "Games,,,,,,,,, 0 ,", "Two,2,,,,,,,, 1 ,",
+                                  "Tools,,,,,,,,, 0 ,"}));
+  // The table is closed as the file is.
+  EXPECT_EQ(g_start_menu.items[1].title, "Games");
+  EXPECT_EQ(g_start_menu.items[3].title, "Tools");
+  EXPECT_TRUE(g_start_menu.items[4].title.empty());
+  std::set<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(temp_))
+    files.insert(entry.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"0.ovm", "B.ovm", "BA.ovm", "D.ovm", "DAB.ovm"}));
+
+  // Every group opens its own menu.
+  ASSERT_EQ(ReadMenuFile("0"), 3);
+  for (const auto& [position, first_title] :
+       std::vector<std::pair<int, std::string>>{{1, "Chess"}, {3, "Hammer"}}) {
+    const std::string child = MenuChildName("0", position);
+    ASSERT_EQ(ReadMenuFile(child), 0) << child;
+    EXPECT_EQ(g_start_menu.items[0].title, first_title);
+  }
+  ASSERT_EQ(ReadMenuFile("BA"), 0);
+  EXPECT_EQ(g_start_menu.items[0].title, "Knight");
+  ASSERT_EQ(ReadMenuFile("DAB"), 0);
+  EXPECT_EQ(g_start_menu.items[0].title, "Deep");
+}
+
+TEST_F(MenuFiles, AGapThatCannotCloseLeavesEverythingAsItWas) {
+  const std::string root = CrLf({"One,1,,,,,,,, 1 ,", ",,,,,,,,, 0 ,", "Games,,,,,,,,, 0 ,"});
+  PutMenu("0", root);
+  PutMenu("C", CrLf({"Chess,,,,,,,,, 0 ,"}));
+  PutMenu("CA", CrLf({"Knight,k.exe,,,,,,,, 1 ,"}));
+  // Something that is no menu file stands where CA's file would go.
+  fs::create_directories(temp_ / "BA.ovm");
+  ASSERT_EQ(ReadMenuFile("0"), 2);
+  EXPECT_NE(WriteMenuFile("0"), DosError::kNone);
+  EXPECT_EQ(MenuBytes("0"), root);
+  EXPECT_EQ(g_start_menu.items[2].title, "Games");
+  EXPECT_EQ(MenuBytes("C"), CrLf({"Chess,,,,,,,,, 0 ,"}));
+  EXPECT_EQ(MenuBytes("CA"), CrLf({"Knight,k.exe,,,,,,,, 1 ,"}));
+  EXPECT_FALSE(fs::exists(temp_ / "B.ovm"));
+}
+
+TEST_F(MenuFiles, EmptySlotsAfterTheLastEntryMoveNothing) {
+  PutMenu("C", CrLf({"One,1,,,,,,,, 1 ,", "Games,,,,,,,,, 0 ,"}));
+  PutMenu("CB", CrLf({"Chess,,,,,,,,, 1 ,"}));
+  PutMenu("CD", CrLf({"Stale,,,,,,,,, 1 ,"}));
+  ASSERT_EQ(ReadMenuFile("C"), 1);
+  g_start_menu.items[1].title = "Renamed";
+  ASSERT_EQ(WriteMenuFile("C"), DosError::kNone);
+  EXPECT_EQ(MenuBytes("CB"), CrLf({"Chess,,,,,,,,, 1 ,"}));
+  EXPECT_EQ(MenuBytes("CD"), CrLf({"Stale,,,,,,,,, 1 ,"}));
+}
+
+TEST_F(MenuFiles, AMenuFileIsATemporaryOfTheRunAndFollowsNoLink) {
+  WriteHostFile(root_ / "precious", "keep me");
+  fs::create_symlink(root_ / "precious", temp_ / "B.ovm");
+  g_start_menu.items[0].title = "Editor";
+  g_start_menu.items[0].kind = 1;
+  ASSERT_EQ(WriteMenuFile("B"), DosError::kNone);
+  EXPECT_EQ(ReadHostFile(root_ / "precious"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(temp_ / "B.ovm"));
+  EXPECT_EQ(MenuBytes("B"), CrLf({"Editor,,,,,,,,, 1 ,"}));
+  struct stat info {};
+  ASSERT_EQ(::stat((temp_ / "B.ovm").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(MenuFiles, LinesAfterTheTwentyFirstAreKeptAndWrittenBack) {
