@@ -106,6 +106,11 @@ void FillClipped(Rect rect, uint8_t colour) {
       display.pixels[y][r.x1] = colour;
     return;
   }
+  if (r.x1 == 0 && r.x2 == kScreenWidth - 1) {
+    // Whole rows lie one after another.
+    std::memset(&display.pixels[r.y1][0], colour, size_t(r.y2 - r.y1 + 1) * kScreenWidth);
+    return;
+  }
   for (int64_t y = r.y1; y <= r.y2; ++y) {
     std::memset(&display.pixels[y][r.x1], colour, size_t(r.x2 - r.x1 + 1));
   }
@@ -741,6 +746,13 @@ Drawing PrepareDrawing(std::string_view commands) {
 bool Draw(const Drawing& drawing) {
   bool ok = drawing.complete;
   for (const DrawStep& step : drawing.steps) {
+    // Most steps of glyphs and pictures: a move of an unturned, unscaled pen.
+    if (step.kind == DrawStepKind::kMove && g_screen.turn_degrees == 0 &&
+        g_screen.scale_quarters == 4) {
+      MovePen(int64_t(g_screen.pen_x) + step.a, int64_t(g_screen.pen_y) + step.b, !step.move_only,
+              step.come_back);
+      continue;
+    }
     if (!RunStep(step, drawing.text, 0)) {
       ok = false;
       break;
