@@ -9,6 +9,7 @@
 #include "common/item_buffer.h"
 #include "common/settings.h"
 #include "common/text_file.h"
+#include "fileman/listing.h"
 #include "fileman/open.h"
 #include "platform/dos.h"
 #include "platform/input.h"
@@ -46,7 +47,6 @@ constexpr std::array<char, 2> kAltSKey = {'\0', char(31)};
 constexpr std::array<char, 2> kUpKey = {'\0', char(72)};
 constexpr std::array<char, 2> kDownKey = {'\0', char(80)};
 constexpr int kPageUpScan = 73, kPageDownScan = 81;
-constexpr int kSourcePane = 0, kTargetPane = 1;
 
 HitRegion& Region(int n) {
   return g_overlay.regions[size_t(n)];
@@ -211,8 +211,8 @@ void FreshState(const std::string& start_path) {
   LoadAssocIndex(3);
   DeleteStores();
   FillSortDropDown();
-  g_fm_window.quick_listing = 0;
-  g_fm_window.sort_choice = 1;
+  g_filelist.quick_listing = false;
+  g_filelist.sort_by_name = true;
   Region(fm_region::kQuickListing).value = 0;
   Region(fm_region::kMultiple).value = 0;
   Region(fm_region::kStatus).label.clear();
@@ -234,18 +234,18 @@ bool ResumeState() {
   Result<std::string> text = ReadWholeFile(resume_file, 1u << 20);
   OpenContext context;
   if (text.ok() && ReadFileManagerResume(text.value, context)) {
-    g_fm_window.selected_bytes = context.selected_bytes;
-    g_fm_window.total_bytes = context.total_bytes;
-    g_fm_window.source_path = context.source_path;
-    g_fm_window.target_path = context.target_path;
+    g_filelist.selected_bytes = context.selected_bytes;
+    g_filelist.total_bytes = context.total_bytes;
+    g_filelist.panes[kSourcePane].path = context.source_path;
+    g_filelist.panes[kTargetPane].path = context.target_path;
   }
   DeleteFile(resume_file);
-  g_fm_window.quick_listing = Region(fm_region::kQuickListing).value;
-  g_fm_window.sort_choice = std::max<int>(1, Region(fm_region::kSort).state);
+  g_filelist.quick_listing = Region(fm_region::kQuickListing).value == 1;
+  g_filelist.sort_by_name = Region(fm_region::kSort).state <= 1;
   DrawWholeWindow();
   if (Setting(kAutomaticRefresh) == 1) {
-    ListPane(g_fm_window.source_path + "*.*", kSourcePane);
-    ListPane(g_fm_window.target_path + "*.*", kTargetPane);
+    ListPane(g_filelist.panes[kSourcePane].path + "*.*", kSourcePane);
+    ListPane(g_filelist.panes[kTargetPane].path + "*.*", kTargetPane);
   }
   g_fm_window.status_refresh = true;
   return true;
@@ -269,7 +269,15 @@ void CloseWindow() {
 
 // Worked out from the totals and the free space the listing kept, so it
 // needs no file of its own; "Disk Error" re-reads both panes.
+void ShowStatusText(std::string_view text) {
+  HitRegion& status = Region(fm_region::kStatus);
+  status.label = std::string(text);
+  status.redraw = 1;
+  PollEvent(3);
+}
+
 void RefreshStatusLine() {
+  g_filelist.marked_count = MarkedCount();
   if (g_fm_hooks.status_line == nullptr) return;
   const std::string text = g_fm_hooks.status_line();
   if (text == "Disk Error") {
@@ -280,21 +288,18 @@ void RefreshStatusLine() {
   if (text == g_fm_window.status_text && !g_fm_window.status_refresh) return;
   g_fm_window.status_text = text;
   g_fm_window.status_refresh = false;
-  HitRegion& status = Region(fm_region::kStatus);
-  status.label = text;
-  status.redraw = 1;
-  PollEvent(3);
+  ShowStatusText(text);
 }
 
 // [SECTION] Hand-over
 
 OpenContext CurrentContext() {
   OpenContext context;
-  context.source_path = g_fm_window.source_path;
-  context.target_path = g_fm_window.target_path;
+  context.source_path = g_filelist.panes[kSourcePane].path;
+  context.target_path = g_filelist.panes[kTargetPane].path;
   context.start_directory = g_fm_window.start_directory;
-  context.selected_bytes = g_fm_window.selected_bytes;
-  context.total_bytes = g_fm_window.total_bytes;
+  context.selected_bytes = g_filelist.selected_bytes;
+  context.total_bytes = g_filelist.total_bytes;
   return context;
 }
 
@@ -318,7 +323,7 @@ void OpenPathText(const std::string& path);
 void OpenRecord(long record) {
   ItemRecord entry = ReadSourceRecord(record);
   if (entry.key == -1) {
-    ListPane(g_fm_window.source_path + RecordName(kSourcePane, record), kSourcePane);
+    ListPane(g_filelist.panes[kSourcePane].path + RecordName(kSourcePane, record), kSourcePane);
     return;
   }
   if (g_fm_hooks.classify_record != nullptr) g_fm_hooks.classify_record(record);
@@ -426,7 +431,7 @@ void MakeDirectoryFromField() {
     Tell("Error: No name specified.");
     return;
   }
-  const std::string path = g_fm_window.target_path + name;
+  const std::string path = g_filelist.panes[kTargetPane].path + name;
   const bool typed_ok = name.find_first_of("/:*?\"<>|") == std::string::npos &&
                         std::none_of(name.begin(), name.end(),
                                      [](char c) { return static_cast<unsigned char>(c) < 32; });
@@ -457,19 +462,31 @@ void SelectAll() {
       ListBox(6, fm_region::kSourceList);
     }
   }
-  g_fm_window.selected_bytes = g_fm_window.total_bytes;
+  if (g_fm_hooks.note_all_marked != nullptr) {
+    g_fm_hooks.note_all_marked();
+  } else {
+    g_filelist.selected_bytes = g_filelist.total_bytes;
+  }
+}
+
+void NoneMarked() {
+  if (g_fm_hooks.note_none_marked != nullptr) {
+    g_fm_hooks.note_none_marked();
+  } else {
+    g_filelist.selected_bytes = 0;
+  }
 }
 
 void DeselectAll() {
   ListBox(5, fm_region::kSourceList);
-  g_fm_window.selected_bytes = 0;
+  NoneMarked();
 }
 
 void MultipleSwitched() {
   if (Region(fm_region::kMultiple).value == 0) {
     if (MarkedCount() > 1) {
       ListBox(5, fm_region::kSourceList);
-      g_fm_window.selected_bytes = 0;
+      NoneMarked();
     }
     ListField(fm_region::kSourceList, list_field::kSelectionMode) = 1;
   } else {
@@ -479,8 +496,8 @@ void MultipleSwitched() {
 }
 
 void Swap() {
-  const std::string source = g_fm_window.source_path;
-  const std::string target = g_fm_window.target_path;
+  const std::string source = g_filelist.panes[kSourcePane].path;
+  const std::string target = g_filelist.panes[kTargetPane].path;
   ListPane(target + "*.*", kSourcePane);
   ListPane(source + "*.*", kTargetPane);
 }
@@ -494,7 +511,8 @@ void OpenMarked() {
   const int marked = MarkedCount();
   if (marked == 0) {
     if (g_fm_hooks.file_dialog == nullptr) return;
-    const std::string chosen = g_fm_hooks.file_dialog(1, g_fm_window.source_path, 50, 50);
+    const std::string chosen =
+        g_fm_hooks.file_dialog(1, g_filelist.panes[kSourcePane].path, 50, 50);
     SetFieldText(fm_region::kSourcePath, chosen);
     if (!chosen.empty()) OpenPathText(chosen);
     return;
@@ -524,7 +542,7 @@ void CryptMarked(int mode) {
     return;
   }
   if (g_fm_hooks.crypt != nullptr)
-    g_fm_hooks.crypt(mode, g_fm_window.source_path + RecordName(kSourcePane, record));
+    g_fm_hooks.crypt(mode, g_filelist.panes[kSourcePane].path + RecordName(kSourcePane, record));
 }
 
 void MenuCommand(int menu, int item) {
@@ -557,7 +575,8 @@ void MenuCommand(int menu, int item) {
         return;
       case kChangeDir:
         if (g_fm_hooks.file_dialog != nullptr) {
-          const std::string chosen = g_fm_hooks.file_dialog(3, g_fm_window.source_path, 100, 50);
+          const std::string chosen =
+              g_fm_hooks.file_dialog(3, g_filelist.panes[kSourcePane].path, 100, 50);
           if (!chosen.empty()) ListPane(chosen, kSourcePane);
         }
         return;
@@ -605,7 +624,7 @@ void OpenColourDialog(int argument) {
 // Classifies a record the quick listing left unknown; its kind code.
 int KindOf(long record) {
   int code = ReadSourceRecord(record).key;
-  if (code == 0 && g_fm_window.quick_listing == 1 && g_fm_hooks.classify_record != nullptr)
+  if (code == 0 && g_filelist.quick_listing && g_fm_hooks.classify_record != nullptr)
     code = g_fm_hooks.classify_record(record);
   return code;
 }
@@ -682,7 +701,7 @@ void FilePopup(long record) {
       return;
     case 7:
       if (g_fm_hooks.add_to_start_menu != nullptr) g_fm_hooks.add_to_start_menu(0);
-      if (g_fm_window.quick_listing == 1 && KindOf(record) > 0) {
+      if (g_filelist.quick_listing && KindOf(record) > 0) {
         ItemRecord entry = ReadSourceRecord(record);
         entry.key = 0;
         WriteSourceRecord(record, entry);
@@ -702,11 +721,12 @@ void SourceListClick() {
   const bool single = !MultipleSelection();
   if (marking_button || single) {
     const bool marked = ReadSourceRecord(record).mark == 1;
-    const int64_t size = RecordSize(record);
-    if (marked) {
-      g_fm_window.selected_bytes = single ? size : g_fm_window.selected_bytes + size;
+    if (g_fm_hooks.note_mark_change != nullptr) {
+      g_fm_hooks.note_mark_change(record, marked, single);
     } else {
-      g_fm_window.selected_bytes = single ? 0 : g_fm_window.selected_bytes - size;
+      const int64_t size = RecordSize(record);
+      int64_t& selected = g_filelist.selected_bytes;
+      selected = marked ? (single ? size : selected + size) : (single ? 0 : selected - size);
     }
   }
   g_fm_window.status_refresh = true;
@@ -731,7 +751,11 @@ void SourceListClick() {
     if (entry.mark == 0 && (single || MarkedCount() == 0)) {
       Region(fm_region::kSourceList).state = int16_t(record);
       ListBox(6, fm_region::kSourceList);
-      g_fm_window.selected_bytes += RecordSize(record);
+      if (g_fm_hooks.note_mark_change != nullptr) {
+        g_fm_hooks.note_mark_change(record, true, false);
+      } else {
+        g_filelist.selected_bytes += RecordSize(record);
+      }
     }
     RefreshStatusLine();
     FilePopup(record);
@@ -748,7 +772,8 @@ void TargetListClick() {
     if (record < 1) return;
     const std::string name = RecordName(kTargetPane, record);
     if (name.empty()) return;
-    ListPane(name == ".." ? std::string("..") : g_fm_window.target_path + name, kTargetPane);
+    ListPane(name == ".." ? std::string("..") : g_filelist.panes[kTargetPane].path + name,
+             kTargetPane);
     return;
   }
   if (buttons != 2) return;
@@ -761,7 +786,7 @@ void TargetListClick() {
     Region(fm_region::kTargetList).redraw = 1;
     Region(fm_region::kSourceList).redraw = 1;
   } else if (chosen == 4) {
-    ListPane(g_fm_window.target_path + "*.*", kSourcePane);
+    ListPane(g_filelist.panes[kTargetPane].path + "*.*", kSourcePane);
   }
 }
 
@@ -801,7 +826,7 @@ void Dispatch(int code) {
       ListChosenDirectory(kSourceDir, kSourcePane);
       return;
     case kSort:
-      g_fm_window.sort_choice = std::max<int>(1, Region(kSort).state);
+      g_filelist.sort_by_name = Region(kSort).state <= 1;
       return;
     case kSourceGo:
       OpenPathText(Region(kSourcePath).label);
@@ -833,7 +858,7 @@ void Dispatch(int code) {
       MenuCommand(fm_menu::kOptions, fm_menu::kAssociations);
       return;
     case kQuickListing:
-      g_fm_window.quick_listing = Region(kQuickListing).value;
+      g_filelist.quick_listing = Region(kQuickListing).value == 1;
       if (Setting(kAutomaticRefresh) == 1) ListPane(Region(kSourcePath).label, kSourcePane);
       g_fm_window.status_refresh = true;
       return;
@@ -1041,5 +1066,6 @@ void RegisterFileManager() {
   g_open_hooks.record_kind = [](long record) { return int(ReadSourceRecord(record).key); };
   g_open_hooks.record_name = [](long record) { return RecordName(kSourcePane, record); };
   g_open_hooks.hand_over = &HandOver;
+  g_filelist.show_status = &ShowStatusText;
   g_desktop_hooks.open_file_manager = &OpenFileManager;
 }

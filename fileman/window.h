@@ -91,12 +91,6 @@ inline constexpr std::string_view kDropDownStores[4] = {"fmdrvdd1.tmp", "fmdrvdd
 
 struct FileManagerState {
   bool open = false;
-  // The panes: full directories ending in "\", and the byte totals of the
-  // source list (all files, marked files).
-  std::string source_path, target_path;
-  int64_t selected_bytes = 0, total_bytes = 0;
-  int quick_listing = 0;        // check box 34
-  int sort_choice = 1;          // drop-down 7: 1 "Name", 2 "{no sort}"
   bool resumed = false;         // this opening brought back the window of the previous run
   std::string start_directory;  // current directory when the window opened ("C:\TOOLS")
   int x = 50, y = 15;           // window origin
@@ -131,6 +125,11 @@ struct FileManagerHooks {
   std::string (*record_name)(int pane, long record) = nullptr;
   // Size of a record in bytes.
   int64_t (*record_size)(long record) = nullptr;
+  // Selection bookkeeping of the source list: a click that marked or
+  // unmarked a record, every entry marked, none.
+  void (*note_mark_change)(long record, bool now_marked, bool single_selection) = nullptr;
+  void (*note_all_marked)() = nullptr;
+  void (*note_none_marked)() = nullptr;
 
   // File operations 1-5 on what is marked (the file-operation module).
   void (*file_operation)(int operation) = nullptr;
