@@ -47,8 +47,9 @@
 
 // ---- Panes, stores, regions --------------------------------------------------
 
-inline constexpr int kSourcePane = 0;
-inline constexpr int kTargetPane = 1;
+// The panes. A type of its own, so that the File Manager's ListDirectory
+// never meets the platform's (platform/dos_listing.h) by a stray number.
+enum class Pane : uint8_t { kSource = 0, kTarget = 1 };
 
 inline constexpr std::string_view kSourceListStore = "toplist.tmp";
 inline constexpr std::string_view kTargetListStore = "botlist.tmp";
@@ -118,7 +119,7 @@ struct PaneListing {
 };
 
 struct FileListState {
-  std::array<PaneListing, 2> panes;
+  std::array<PaneListing, 2> panes;  // [Pane::kSource], [Pane::kTarget]
   // Source pane totals (64-bit).
   int64_t total_bytes = 0;
   int64_t selected_bytes = 0;
@@ -141,10 +142,13 @@ struct FileListState {
 extern FileListState g_filelist;
 // Forgets both panes and every figure; keeps show_status.
 void ResetFileListState();
+inline PaneListing& ListingOf(Pane pane) {
+  return g_filelist.panes[static_cast<size_t>(pane)];
+}
 
 // ---- Operations ------------------------------------------------------------------
 
-// Lists a path in a pane (kSourcePane, kTargetPane). Path forms: "" (the
+// Lists a path in a pane. Path forms: "" (the
 // current directory of the current drive), ".." (the parent of the pane's
 // directory), "X:" alone or followed by a path, a relative or absolute
 // directory, optionally followed by "\" and a mask holding "*" or "?". A
@@ -158,7 +162,7 @@ void ResetFileListState();
 // directory after "Disk has been removed, aborting." when the failing drive
 // is the drive of either pane, else silently to the pane's previous path),
 // else 0.
-int ListDirectory(std::string_view path, int pane);
+int ListDirectory(std::string_view path, Pane pane);
 
 // The kind code of a file and its kind text. The name is the host name; the
 // directory a full DOS directory ending in "\". An empty directory means the
@@ -234,7 +238,7 @@ void NoteAllMarked();
 void NoteNoneMarked();
 
 // The entry kept beside record n of a pane (from 1); nullptr when out of range.
-const ListedEntry* ListedEntryAt(int pane, long record);
+const ListedEntry* ListedEntryAt(Pane pane, long record);
 // Stores a kind found later (a click with quick listing on) beside record n
 // and in the pane's store.
-DosError StoreEntryKind(int pane, long record, int16_t kind, std::string_view kind_text);
+DosError StoreEntryKind(Pane pane, long record, int16_t kind, std::string_view kind_text);
