@@ -138,8 +138,8 @@ std::string AssociationCommand(std::string_view program, std::string_view parame
     pattern.erase(at, 1);
   pattern = Trimmed(pattern);
   const std::string file = QuotedHostPath(file_dos_path);
-  if (pattern.find('%') == std::string::npos) return pattern + " " + file;
   std::string command;
+  bool file_placed = false;
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != '%') {
       command += pattern[i];
@@ -155,8 +155,11 @@ std::string AssociationCommand(std::string_view program, std::string_view parame
       ++i;
     } else {
       command += file;
+      file_placed = true;
     }
   }
+  // Without a place of its own the file comes last.
+  if (!file_placed) command += " " + file;
   return command;
 }
 

@@ -17,7 +17,7 @@
 // parameters, read once from left to right: "%t"/"%T" stand for the target
 // directory, "%s"/"%S" for the source directory (without the closing "\"
 // when the placeholder ends a word and the directory is not a drive root),
-// any other "%" for the opened file; without any "%" the file is appended
+// any other "%" for the opened file; without a "%" of that last kind the file is appended
 // after a blank. Double blanks of the template close up to one. Every
 // substituted path is written in host form as one quoted word, so a name
 // holding blanks, quotes, ";", "$", "`", "&" or "|" is one argument and

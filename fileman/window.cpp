@@ -47,6 +47,7 @@ constexpr std::array<char, 2> kAltSKey = {'\0', char(31)};
 constexpr std::array<char, 2> kUpKey = {'\0', char(72)};
 constexpr std::array<char, 2> kDownKey = {'\0', char(80)};
 constexpr int kPageUpScan = 73, kPageDownScan = 81;
+constexpr int kSourcePane = 0, kTargetPane = 1;  // panes as the hooks number them
 
 HitRegion& Region(int n) {
   return g_overlay.regions[size_t(n)];
