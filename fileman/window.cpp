@@ -9,6 +9,8 @@
 #include "common/item_buffer.h"
 #include "common/settings.h"
 #include "common/text_file.h"
+#include "fileman/crypt.h"
+#include "fileman/fileops.h"
 #include "fileman/listing.h"
 #include "fileman/open.h"
 #include "platform/dos.h"
@@ -543,7 +545,7 @@ void CryptMarked(int mode) {
     return;
   }
   if (g_fm_hooks.crypt != nullptr)
-    g_fm_hooks.crypt(mode, g_filelist.panes[kSourcePane].path + RecordName(kSourcePane, record));
+    g_fm_hooks.crypt(mode, g_filelist.panes[kSourcePane].path, RecordName(kSourcePane, record));
 }
 
 void MenuCommand(int menu, int item) {
@@ -899,6 +901,59 @@ void Dispatch(int code) {
   }
 }
 
+// The entries of the source pane as the file operations want them, marks
+// from the list store.
+FileOpRequest SourceRequest() {
+  FileOpRequest request;
+  request.source_path = g_filelist.panes[kSourcePane].path;
+  request.target_path = g_filelist.panes[kTargetPane].path;
+  const std::vector<ListedEntry>& entries = g_filelist.panes[kSourcePane].entries;
+  for (size_t n = 0; n < entries.size(); ++n) {
+    const ListedEntry& listed = entries[n];
+    FileOpEntry entry;
+    entry.host_name = listed.host_name;
+    entry.shown_name = ShownName(listed.host_name);
+    entry.directory = listed.directory;
+    entry.size = listed.size;
+    entry.device = listed.device;
+    entry.inode = listed.inode;
+    entry.marked = ReadSourceRecord(long(n) + 1).mark == 1;
+    request.entries.push_back(std::move(entry));
+  }
+  return request;
+}
+
+void ShowOperationStatus(std::string_view text, void*) {
+  ShowStatusText(text);
+}
+
+void DefaultFileOperation(int operation) {
+  FileOpHooks hooks;
+  hooks.show_status = &ShowOperationStatus;
+  const FileOpOutcome outcome = FileOperation(operation, SourceRequest(), hooks);
+  if (outcome != FileOpOutcome::kDone && outcome != FileOpOutcome::kChanged) return;
+  ListPane(g_filelist.panes[kSourcePane].path + g_filelist.panes[kSourcePane].mask, kSourcePane);
+  if (operation != fm_operation::kDelete && operation != fm_operation::kRename)
+    ListPane(g_filelist.panes[kTargetPane].path, kTargetPane);
+}
+
+void DefaultCrypt(int mode, const std::string& directory, const std::string& host_name) {
+  FileOpHooks hooks;
+  hooks.show_status = &ShowOperationStatus;
+  FileEncryption(mode, directory, host_name, directory + ShownName(host_name), "", hooks);
+  g_fm_window.status_refresh = true;
+}
+
+bool DefaultDecrypt(const std::string& dos_path) {
+  const size_t cut = dos_path.rfind('\\');
+  if (cut == std::string::npos) return false;
+  FileOpHooks hooks;
+  hooks.show_status = &ShowOperationStatus;
+  const std::string directory = dos_path.substr(0, cut + 1);
+  const std::string name = dos_path.substr(cut + 1);
+  return FileEncryption(kDecryptMode, directory, name, directory + ShownName(name), "", hooks) == 0;
+}
+
 void DefaultHelp(const std::string& topic, int x, int y) {
   ShowHelpAt(topic, x, y);
 }
@@ -910,6 +965,8 @@ void DefaultHelp(const std::string& topic, int x, int y) {
 void ResetFileManagerHooks() {
   g_fm_hooks = FileManagerHooks{};
   g_fm_hooks.help = &DefaultHelp;
+  g_fm_hooks.file_operation = &DefaultFileOperation;
+  g_fm_hooks.crypt = &DefaultCrypt;
 }
 
 std::string NoAssociationMessage(std::string_view name) {
@@ -1067,6 +1124,7 @@ void RegisterFileManager() {
   g_open_hooks.record_kind = [](long record) { return int(ReadSourceRecord(record).key); };
   g_open_hooks.record_name = [](long record) { return RecordName(kSourcePane, record); };
   g_open_hooks.hand_over = &HandOver;
+  g_open_hooks.decrypt = &DefaultDecrypt;
   g_filelist.show_status = &ShowStatusText;
   g_desktop_hooks.open_file_manager = &OpenFileManager;
 }

@@ -133,8 +133,9 @@ struct FileManagerHooks {
 
   // File operations 1-5 on what is marked (the file-operation module).
   void (*file_operation)(int operation) = nullptr;
-  // Encryption: mode 1 encrypt, 2 decrypt the file, the key asked for.
-  void (*crypt)(int mode, const std::string& dos_path) = nullptr;
+  // Encryption: mode 1 encrypt, 2 decrypt the entry (its host name) of a
+  // directory, the key asked for.
+  void (*crypt)(int mode, const std::string& directory, const std::string& host_name) = nullptr;
 
   // Later windows.
   void (*find_files)(bool reopen) = nullptr;  // true: after a restart
