@@ -135,12 +135,14 @@ struct FileListState {
   // Shows a status text while a listing runs (the window's status line);
   // nullptr shows nothing.
   void (*show_status)(std::string_view text) = nullptr;
+  // Tells the user a message (OK); nullptr shows a message box.
+  void (*tell_user)(std::string_view text) = nullptr;
   // Records written into the stores and entries read by the last listing
   // (for tests and benchmarks).
   long records_written = 0;
 };
 extern FileListState g_filelist;
-// Forgets both panes and every figure; keeps show_status.
+// Forgets both panes and every figure; keeps the two hooks.
 void ResetFileListState();
 inline PaneListing& ListingOf(Pane pane) {
   return g_filelist.panes[static_cast<size_t>(pane)];
@@ -241,4 +243,6 @@ void NoteNoneMarked();
 const ListedEntry* ListedEntryAt(Pane pane, long record);
 // Stores a kind found later (a click with quick listing on) beside record n
 // and in the pane's store.
-DosError StoreEntryKind(Pane pane, long record, int16_t kind, std::string_view kind_text);
+// With an icon, it is written into the record too.
+DosError StoreEntryKind(Pane pane, long record, int16_t kind, std::string_view kind_text,
+                        const std::array<uint8_t, 198>* icon = nullptr);

@@ -1,5 +1,6 @@
 // DOS services over the host: directory entries, volume labels, free space.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -173,4 +174,162 @@ Result<int64_t> FreeSpace(char drive) {
     return Result<int64_t>::Fail(ErrorFromErrno(errno == ENOENT ? ENXIO : errno));
   }
   return Result<int64_t>{static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize)};
+}
+
+Result<int64_t> FreeSpaceOf(std::string_view dos_directory) {
+  Result<HostResolution> resolved = Resolve(dos_directory);
+  if (!resolved.ok()) return Result<int64_t>::Fail(resolved.error);
+  struct statvfs vfs;
+  if (statvfs(resolved.value.host.c_str(), &vfs) != 0) {
+    return Result<int64_t>::Fail(ErrorFromErrno(errno == ENOENT ? ENXIO : errno));
+  }
+  return Result<int64_t>{static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize)};
+}
+
+// ---- Entries by host name -----------------------------------------------------
+
+namespace {
+
+// The host directory a DOS directory names; not a directory: kPathNotFound.
+Result<std::string> HostDirectoryOf(std::string_view dos_directory) {
+  Result<HostResolution> resolved = Resolve(dos_directory);
+  if (!resolved.ok()) return Result<std::string>::Fail(resolved.error);
+  struct stat st;
+  if (stat(resolved.value.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return Result<std::string>::Fail(DosError::kPathNotFound);
+  }
+  return Result<std::string>{resolved.value.host};
+}
+
+bool IsEntryName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// An entry from its lstat and (for a link) the stat of what it points to.
+HostDirEntry HostEntryOf(std::string_view name, const struct stat& own, const struct stat* target) {
+  HostDirEntry entry;
+  entry.name = std::string(name);
+  entry.link = S_ISLNK(own.st_mode);
+  entry.device = static_cast<uint64_t>(own.st_dev);
+  entry.inode = static_cast<uint64_t>(own.st_ino);
+  struct stat seen = own;
+  if (entry.link) {
+    if (target != nullptr) {
+      seen = *target;
+    } else {
+      seen.st_mode = (own.st_mode & ~S_IFMT) | S_IFSOCK;  // a dangling link counts as system
+    }
+  }
+  if (S_ISDIR(seen.st_mode)) {
+    entry.kind = HostEntryKind::kDirectory;
+  } else if (S_ISREG(seen.st_mode)) {
+    entry.kind = HostEntryKind::kFile;
+    entry.size = static_cast<int64_t>(seen.st_size);
+    entry.executable = (seen.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+  }
+  entry.attributes = AttributesOf(name, seen);
+  DosDateTime(seen.st_mtime, entry.dos_date, entry.dos_time);
+  return entry;
+}
+
+}  // namespace
+
+Result<std::vector<HostDirEntry>> ReadDirectoryEntries(std::string_view dos_directory,
+                                                       std::string_view pattern,
+                                                       uint8_t attribute_mask) {
+  using EntriesResult = Result<std::vector<HostDirEntry>>;
+  Result<std::string> dir = HostDirectoryOf(dos_directory);
+  if (!dir.ok()) return EntriesResult::Fail(dir.error);
+  DIR* handle = opendir(dir.value.c_str());
+  if (handle == nullptr) return EntriesResult::Fail(ErrorFromErrno(errno, errno == ENOENT));
+  int dir_fd = dirfd(handle);
+  bool match_all = pattern == "*.*" || pattern == "*";
+  std::vector<HostDirEntry> entries;
+  errno = 0;
+  while (dirent* item = readdir(handle)) {
+    std::string_view name = item->d_name;
+    if (name == "." || name == "..") continue;
+    if (!match_all && !MatchWildcard(pattern, name)) continue;
+    struct stat own;
+    if (fstatat(dir_fd, item->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    struct stat target;
+    bool followed = false;
+    if (S_ISLNK(own.st_mode)) followed = fstatat(dir_fd, item->d_name, &target, 0) == 0;
+    HostDirEntry entry = HostEntryOf(name, own, followed ? &target : nullptr);
+    if (MaskAllows(entry.attributes, attribute_mask)) entries.push_back(std::move(entry));
+  }
+  closedir(handle);
+  return EntriesResult{std::move(entries)};
+}
+
+Result<HostDirEntry> StatDirectory(std::string_view dos_directory) {
+  Result<std::string> dir = HostDirectoryOf(dos_directory);
+  if (!dir.ok()) return Result<HostDirEntry>::Fail(dir.error);
+  struct stat own;
+  if (lstat(dir.value.c_str(), &own) != 0) {
+    return Result<HostDirEntry>::Fail(ErrorForHost(errno, dir.value));
+  }
+  struct stat target;
+  bool followed = S_ISLNK(own.st_mode) && stat(dir.value.c_str(), &target) == 0;
+  return Result<HostDirEntry>{HostEntryOf("", own, followed ? &target : nullptr)};
+}
+
+Result<std::string> HostPathOfEntry(std::string_view dos_directory, std::string_view host_name) {
+  if (!IsEntryName(host_name)) return Result<std::string>::Fail(DosError::kBadFileName);
+  Result<HostResolution> resolved = Resolve(dos_directory);
+  if (!resolved.ok()) return Result<std::string>::Fail(resolved.error);
+  return Result<std::string>{JoinHost(resolved.value.host, host_name)};
+}
+
+bool IsHostProgram(std::string_view dos_directory, std::string_view host_name) {
+  Result<std::string> host = HostPathOfEntry(dos_directory, host_name);
+  if (!host.ok()) return false;
+  struct stat st;
+  if (stat(host.value.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
+    return false;
+  }
+  int fd = open(host.value.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char head[4] = {};
+  ssize_t got = -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = pread(fd, head, sizeof head, 0);
+  close(fd);
+  if (got >= 4 && head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F')
+    return true;
+  return got >= 2 && head[0] == '#' && head[1] == '!';
+}
+
+Result<std::string> ReadEntryFile(std::string_view dos_directory, std::string_view host_name,
+                                  size_t max_bytes) {
+  Result<std::string> host = HostPathOfEntry(dos_directory, host_name);
+  if (!host.ok()) return host;
+  int fd = open(host.value.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Result<std::string>::Fail(ErrorForHost(errno, host.value));
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_size) > max_bytes) {
+    close(fd);
+    return Result<std::string>::Fail(DosError::kPathFileAccess);
+  }
+  std::string bytes;
+  char buffer[4096];
+  while (true) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      DosError error = ErrorFromErrno(errno);
+      close(fd);
+      return Result<std::string>::Fail(error);
+    }
+    if (got == 0) break;
+    if (bytes.size() + static_cast<size_t>(got) > max_bytes) {
+      close(fd);
+      return Result<std::string>::Fail(DosError::kPathFileAccess);
+    }
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return Result<std::string>{bytes};
 }
