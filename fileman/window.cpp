@@ -10,6 +10,7 @@
 #include "common/settings.h"
 #include "common/text_file.h"
 #include "fileman/crypt.h"
+#include "fileman/drives.h"
 #include "fileman/fileops.h"
 #include "fileman/listing.h"
 #include "fileman/open.h"
@@ -50,6 +51,10 @@ constexpr std::array<char, 2> kUpKey = {'\0', char(72)};
 constexpr std::array<char, 2> kDownKey = {'\0', char(80)};
 constexpr int kPageUpScan = 73, kPageDownScan = 81;
 constexpr int kSourcePane = 0, kTargetPane = 1;  // panes as the hooks number them
+// Without multiple selection the source list holds at most one mark (none at
+// first), so the status line can show the file count and Open with nothing
+// marked asks for a file.
+constexpr int kSingleSelectionMode = 3;
 
 HitRegion& Region(int n) {
   return g_overlay.regions[size_t(n)];
@@ -92,6 +97,9 @@ bool ListPane(const std::string& path, int pane) {
   if (g_fm_hooks.list_directory == nullptr) return false;
   const bool diverted = g_fm_hooks.list_directory(path, pane);
   g_fm_window.status_refresh = true;
+  // The caret goes to the end of the path the listing wrote.
+  const int field = pane == kSourcePane ? fm_region::kSourcePath : fm_region::kTargetPath;
+  if (g_overlay.focused_field == field) EditTextField(79, 1);
   return diverted;
 }
 
@@ -134,7 +142,7 @@ int MarkedCount() {
 }
 
 bool MultipleSelection() {
-  return ListField(fm_region::kSourceList, list_field::kSelectionMode) >= 2;
+  return ListField(fm_region::kSourceList, list_field::kSelectionMode) == 2;
 }
 
 // [SECTION] Opening, resuming, closing
@@ -226,6 +234,38 @@ void FreshState(const std::string& start_path) {
   ListPane("", kTargetPane);
 }
 
+// The shown names of the marked records of the source store.
+std::vector<std::string> MarkedNames() {
+  std::vector<std::string> names;
+  const long count = ListField(fm_region::kSourceList, list_field::kItemCount);
+  for (long n = 1; n <= count; ++n) {
+    const ItemRecord entry = ReadSourceRecord(n);
+    if (entry.mark == 1) names.emplace_back(RecordText(entry, 0));
+  }
+  return names;
+}
+
+// Marks again the records whose shown names were marked.
+void MarkAgain(const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  const bool single = !MultipleSelection();
+  const long count = long(g_filelist.panes[kSourcePane].entries.size());
+  long marked = 0, last = 0;
+  for (long n = 1; n <= count && !(single && marked == 1); ++n) {
+    ItemRecord entry = ReadSourceRecord(n);
+    const std::string name(RecordText(entry, 0));
+    if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+    entry.mark = 1;
+    WriteSourceRecord(n, entry);
+    if (g_fm_hooks.note_mark_change != nullptr) g_fm_hooks.note_mark_change(n, true, single);
+    ++marked;
+    last = n;
+  }
+  ListField(fm_region::kSourceList, list_field::kMarkedCount) = marked;
+  if (last > 0) Region(fm_region::kSourceList).state = int16_t(last);
+  Region(fm_region::kSourceList).redraw = 1;
+}
+
 // Step 2: the window of the previous run, from the saved regions and the
 // resume file; false when they are gone (the window then opens fresh).
 bool ResumeState() {
@@ -246,9 +286,17 @@ bool ResumeState() {
   g_filelist.quick_listing = Region(fm_region::kQuickListing).value == 1;
   g_filelist.sort_by_name = Region(fm_region::kSort).state <= 1;
   DrawWholeWindow();
-  if (Setting(kAutomaticRefresh) == 1) {
-    ListPane(g_filelist.panes[kSourcePane].path + "*.*", kSourcePane);
-    ListPane(g_filelist.panes[kTargetPane].path + "*.*", kTargetPane);
+  // The panes are read again so that every entry is known by its host name
+  // once more; what was marked is marked again, so the selection and its
+  // totals come back with the window.
+  if (g_fm_hooks.list_directory != nullptr) {
+    const std::vector<std::string> marked = MarkedNames();
+    const int64_t selected = g_filelist.selected_bytes;
+    ListPane(Region(fm_region::kSourcePath).label, kSourcePane);
+    ListPane(Region(fm_region::kTargetPath).label, kTargetPane);
+    MarkAgain(marked);
+    // Without the listing's own figures the saved total stands.
+    if (g_fm_hooks.note_mark_change == nullptr) g_filelist.selected_bytes = selected;
   }
   g_fm_window.status_refresh = true;
   return true;
@@ -491,7 +539,7 @@ void MultipleSwitched() {
       ListBox(5, fm_region::kSourceList);
       NoneMarked();
     }
-    ListField(fm_region::kSourceList, list_field::kSelectionMode) = 1;
+    ListField(fm_region::kSourceList, list_field::kSelectionMode) = kSingleSelectionMode;
   } else {
     ListField(fm_region::kSourceList, list_field::kSelectionMode) = 2;
   }
@@ -746,6 +794,13 @@ void SourceListClick() {
     }
     if (g_fm_window.click_pending) return;
     g_fm_window.last_click_s = -10;
+    // The second click toggled the mark off again; the entry opened stays
+    // marked.
+    if (ReadSourceRecord(record).mark == 0 && (single || MarkedCount() == 0)) {
+      Region(fm_region::kSourceList).state = int16_t(record);
+      ListBox(6, fm_region::kSourceList);
+      if (g_fm_hooks.note_mark_change != nullptr) g_fm_hooks.note_mark_change(record, true, single);
+    }
     OpenRecord(record);
     return;
   }
@@ -954,6 +1009,46 @@ bool DefaultDecrypt(const std::string& dos_path) {
   return FileEncryption(kDecryptMode, directory, name, directory + ShownName(name), "", hooks) == 0;
 }
 
+Pane PaneOf(int pane) {
+  return pane == kSourcePane ? Pane::kSource : Pane::kTarget;
+}
+
+// The listing and the drive list behind the window's hooks.
+void InstallListingHooks() {
+  g_fm_hooks.list_directory = [](const std::string& path, int pane) {
+    return ListDirectory(path, PaneOf(pane)) == 1;
+  };
+  g_fm_hooks.status_line = []() { return FormatStatusLine(); };
+  g_fm_hooks.build_drive_list = []() { BuildDriveList(); };
+  g_fm_hooks.close_drive_cache = []() { KeepOrForgetDriveCache(); };
+  g_fm_hooks.write_drive_cache = []() { WriteDriveCache(); };
+  g_fm_hooks.classify_record = [](long record) -> int {
+    const ListedEntry* entry = ListedEntryAt(Pane::kSource, record);
+    if (entry == nullptr) return 0;
+    std::string kind_text;
+    // The source directory given: the lookups quick listing left out are made.
+    const int16_t kind =
+        ClassifyFile(entry->host_name, kind_text, g_filelist.panes[kSourcePane].path, false);
+    StoreEntryKind(Pane::kSource, record, kind, kind_text);
+    return kind;
+  };
+  g_fm_hooks.record_name = [](int pane, long record) {
+    const ListedEntry* entry = ListedEntryAt(PaneOf(pane), record);
+    return entry != nullptr ? entry->host_name : std::string();
+  };
+  g_fm_hooks.record_size = [](long record) -> int64_t {
+    const ListedEntry* entry = ListedEntryAt(Pane::kSource, record);
+    return entry != nullptr ? entry->size : 0;
+  };
+  g_fm_hooks.note_mark_change = &NoteMarkChange;
+  g_fm_hooks.note_all_marked = &NoteAllMarked;
+  g_fm_hooks.note_none_marked = &NoteNoneMarked;
+  g_open_hooks.classify = [](const std::string& directory, const std::string& name) -> int {
+    std::string kind_text;
+    return ClassifyFile(name, kind_text, directory, false);
+  };
+}
+
 void DefaultHelp(const std::string& topic, int x, int y) {
   ShowHelpAt(topic, x, y);
 }
@@ -1068,7 +1163,11 @@ void SetPaneHotkeys() {
 bool RunFileManagerTurn(int code) {
   // An idle poll: nothing changed, so nothing is read or drawn.
   const std::string key = g_events.last_key;
-  if (code == 0 && key.empty()) {
+  // Keys typed into a field leave no key behind: the field's text tells.
+  const int focused = g_overlay.focused_field;
+  const std::string& field_text = Region(std::clamp(focused, 0, kRegionCount - 1)).label;
+  const bool typed = focused != g_fm_window.seen_field || field_text != g_fm_window.seen_text;
+  if (code == 0 && key.empty() && !typed) {
     g_fm_window.click_pending = false;
     return !g_fm_window.close_requested;
   }
@@ -1078,6 +1177,9 @@ bool RunFileManagerTurn(int code) {
     if (scan == kPageUpScan || scan == kPageDownScan) ScrollSourcePage(scan == kPageDownScan);
   }
   Dispatch(code);
+  g_fm_window.seen_field = g_overlay.focused_field;
+  g_fm_window.seen_text =
+      Region(std::clamp<int>(g_overlay.focused_field, 0, kRegionCount - 1)).label;
   if (g_fm_window.close_requested || UnexpectedErrorPending()) return false;
   RefreshStatusLine();
   return !g_fm_window.close_requested;
@@ -1120,6 +1222,7 @@ void OpenFileManager(const std::string& start_path) {
 
 void RegisterFileManager() {
   ResetFileManagerHooks();
+  InstallListingHooks();
   g_open_hooks.context = &CurrentContext;
   g_open_hooks.record_kind = [](long record) { return int(ReadSourceRecord(record).key); };
   g_open_hooks.record_name = [](long record) { return RecordName(kSourcePane, record); };

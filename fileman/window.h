@@ -101,6 +101,8 @@ struct FileManagerState {
   std::string status_text;      // what the status line shows
   bool status_refresh = false;  // show the status line again even when unchanged
   bool close_requested = false;
+  int seen_field = 0;  // the focused field and its text after the last turn
+  std::string seen_text;
   double last_store_recovery_s = -10;
 };
 extern FileManagerState g_fm_window;
