@@ -75,8 +75,10 @@ expect_tidy() {
 row_y() { echo $((108 + 16 * ($1 - 1))); }
 
 # 1. The Quick Start button opens the window on the current drive's root;
-#    typing "d:" at the end of the path field lists drive D. Esc closes the
-#    window, Esc again quits.
+#    typing "d:" at the end of the path field lists drive D; the File menu
+#    opens from the menu bar; after "c:" in the path field, the Start button
+#    inside the window and its FileMan shortcut list D:\ again. Esc closes
+#    the window, Esc quits.
 cat > "$dir/quick.txt" <<SCRIPT
 wait 4
 click 300 242
@@ -86,6 +88,21 @@ key End
 type d:
 wait 1
 snap $dir/fm_drive_d.png
+click 70 44
+wait 0.5
+snap $dir/fm_file_menu.png
+key Esc
+wait 0.3
+click 300 86
+key End
+type c:
+wait 1
+click 89 432
+wait 0.5
+snap $dir/fm_start_menu.png
+key Enter
+wait 1
+snap $dir/fm_start_shortcut.png
 key Esc
 wait 0.5
 snap $dir/fm_closed.png
@@ -98,6 +115,13 @@ run_session quick.txt
 probe_is "window" "$dir/fm_quick.png" "1 7 7 15 7" 300,24 53,18 546,18 300,200 300,423
 # Drive D: three folders (their icons' yellow), then big.bin without an icon.
 probe_is "drive D" "$dir/fm_drive_d.png" "14 14 14 15" \
+  72,"$(row_y 1)" 72,"$(row_y 2)" 72,"$(row_y 3)" 72,"$(row_y 4)"
+# The File menu drops from the bar; its first item is lit.
+probe_is "file menu" "$dir/fm_file_menu.png" "1" 70,64
+# The Start menu rises from the window's Start button, and its FileMan
+# shortcut lists D:\ in the source pane.
+probe_is "start menu" "$dir/fm_start_menu.png" "1" 100,438
+probe_is "start shortcut" "$dir/fm_start_shortcut.png" "14 14 14 15" \
   72,"$(row_y 1)" 72,"$(row_y 2)" 72,"$(row_y 3)" 72,"$(row_y 4)"
 # Closed: the Quick Start window shows again where the File Manager was.
 probe_is "closed" "$dir/fm_closed.png" "1 3" 250,80 100,300
