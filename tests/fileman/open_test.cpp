@@ -4,12 +4,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/settings.h"
+#include "platform/batch.h"
 #include "platform/dos.h"
+#include "shell/launch.h"
 
 namespace fs = std::filesystem;
 
@@ -132,6 +136,63 @@ TEST(FileManagerResume, LinesSeventeenToTwentyFiveRoundTrip) {
   EXPECT_EQ(read.source_path, saved.source_path);
   EXPECT_EQ(read.target_path, saved.target_path);
   EXPECT_FALSE(ReadFileManagerResume("only\r\nthree\r\nlines\r\n", read));
+}
+
+}  // namespace
+
+namespace {
+
+int ClassifyAsProgram(const std::string&, const std::string&) {
+  return -2;
+}
+
+std::vector<std::string> g_told;
+void NoteTold(const std::string& message) {
+  g_told.push_back(message);
+}
+
+// A program whose name and directory are made of shell syntax, opened by its
+// path: the batch runs exactly that program and nothing the names spell.
+TEST_F(OpenTest, HostileNamesRunAsTheProgramNamedAndNothingElse) {
+  const fs::path dir = root_ / "it's $(touch pwned) dir";
+  fs::create_directories(dir);
+  fs::create_directories(root_ / "home");
+  const fs::path program = dir / "x;touch pwned|`touch pwned`";
+  {
+    std::ofstream out(program);
+    out << "#!/bin/sh\necho ran > ran.txt\n";
+  }
+  fs::permissions(program, fs::perms::owner_all);
+  ResetOpenHooks();
+  g_open_hooks.classify = &ClassifyAsProgram;
+  g_settings.program_directory = "C:\\home\\";
+  g_settings.work_directory = "C:\\home\\";
+  const std::string dos_dir = "C:\\it's $(touch pwned) dir\\";
+  EXPECT_EQ(OpenByAssociation(0, "C:\\", dos_dir + "x;touch pwned|`touch pwned`"),
+            OpenOutcome::kHandedOver);
+  ASSERT_TRUE(fs::exists(root_ / "home" / "ovheltmp.bat"));
+  const BatchOutcome ran = RunBatchFile("C:\\home\\ovheltmp.bat");
+  EXPECT_EQ(ran.error, DosError::kNone);
+  EXPECT_TRUE(ran.restart_shell);
+  EXPECT_TRUE(fs::exists(dir / "ran.txt"));
+  for (const auto& item : fs::recursive_directory_iterator(root_))
+    EXPECT_NE(item.path().filename(), "pwned") << item.path();
+  g_launch = LaunchState{};
+  ResetOpenHooks();
+}
+
+// A name with a line break is never put into a batch file.
+TEST_F(OpenTest, ANameWithALineBreakIsNotOpened) {
+  fs::create_directories(root_ / "home");
+  ResetOpenHooks();
+  g_open_hooks.classify = &ClassifyAsProgram;
+  g_told.clear();
+  g_open_hooks.report = &NoteTold;
+  g_settings.program_directory = "C:\\home\\";
+  EXPECT_EQ(OpenByAssociation(0, "C:\\", "C:\\bad\nname"), OpenOutcome::kRefused);
+  EXPECT_FALSE(fs::exists(root_ / "home" / "ovheltmp.bat"));
+  EXPECT_EQ(g_told.size(), 1u);
+  ResetOpenHooks();
 }
 
 }  // namespace
