@@ -1213,9 +1213,25 @@ void OpenFileManager(const std::string& start_path) {
     g_fm_hooks.find_files(true);
   }
   for (;;) {
+    g_listbox.last_error = DosError::kNone;
     const int code = PollEvent(0);
-    if (UnexpectedErrorPending()) break;
-    if (!RunFileManagerTurn(code)) break;
+    const bool go_on = !UnexpectedErrorPending() && RunFileManagerTurn(code);
+    if (UnexpectedErrorPending() && g_listbox.last_error != DosError::kNone) {
+      // A list store failed: it is opened afresh and the window goes on. A
+      // second failure within a second closes the window without a word.
+      const double now = SecondsSinceMidnight();
+      double since = now - g_fm_window.last_store_recovery_s;
+      if (since < 0) since += kSecondsPerDay;
+      TakeUnexpectedError();
+      if (since < 1.0) break;
+      g_fm_window.last_store_recovery_s = now;
+      if (g_overlays.close_list_store != nullptr) g_overlays.close_list_store();
+      Region(fm_region::kSourceList).redraw = 1;
+      Region(fm_region::kTargetList).redraw = 1;
+      continue;
+    }
+    // Any other failure closes the window; the desktop tells the number.
+    if (!go_on) break;
   }
   CloseWindow();
 }
