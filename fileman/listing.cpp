@@ -759,7 +759,10 @@ int ListInto(std::string_view path, Pane pane, int fallbacks) {
   RestoreDirectory(remembered);
 
   std::vector<HostDirEntry> names = std::move(read.value);
-  if (resolved.directory.size() > 3) {
+  // A directory below the root lists "..", as the DOS search does when the
+  // mask takes it.
+  if (resolved.directory.size() > 3 &&
+      (resolved.mask.empty() || MatchWildcard(resolved.mask, ".."))) {
     Result<HostDirEntry> parent = StatDirectory(resolved.directory + "..");
     HostDirEntry dots = parent.ok() ? parent.value : HostDirEntry{};
     dots.name = "..";

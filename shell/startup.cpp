@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 #include "common/text_file.h"
 #include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/dos_work.h"
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "shell/desktop.h"
@@ -15,6 +17,7 @@
 #include "toolkit/frames.h"
 #include "toolkit/help.h"
 #include "toolkit/icons.h"
+#include "toolkit/msgbox.h"
 #include "toolkit/overlays.h"
 #include "toolkit/toolkit.h"
 
@@ -55,27 +58,52 @@ void PrintProductName() {
   SetTextColour(7);
 }
 
+// Prints the message lines on the text screen, each on lines of its own.
+void PrintMessageLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    for (const std::string& part : WrapMessageLine(line, kMessageColumns))
+      PrintLine(part);
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> WrapMessageLine(std::string_view line, size_t width) {
+  std::vector<std::string> parts;
+  while (line.size() > width) {
+    size_t cut = line.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) {
+      parts.emplace_back(line.substr(0, width));
+      line.remove_prefix(width);
+      continue;
+    }
+    parts.emplace_back(line.substr(0, cut));
+    line.remove_prefix(cut + 1);
+  }
+  parts.emplace_back(line);
+  return parts;
+}
 
 void EndWithFatalMessage(const std::vector<std::string>& lines, int exit_code, bool wait_for_key) {
   bool on_graphics_screen = DisplayIsOpen() && InGraphicsMode();
-  for (const std::string& line : lines)
-    PrintPlainLine(line);
+  if (DisplayIsOpen()) {
+    PrintMessageLines(lines);
+  } else {
+    for (const std::string& line : lines)
+      PrintPlainLine(line);
+  }
   if (DisplayIsOpen()) {
     if (wait_for_key) WaitKey();
     SetTextMode();
     // The text screen (and with it the terminal) gets the message too.
-    if (on_graphics_screen) {
-      for (const std::string& line : lines)
-        PrintLine(line);
-    }
+    if (on_graphics_screen) PrintMessageLines(lines);
   }
   std::fflush(stdout);
   ExitProgram(exit_code);
 }
 
-void EndWithConfigError(ConfigStatus status) {
-  switch (status) {
+void EndWithConfigError(const ConfigReport& report) {
+  switch (report.status) {
     case ConfigStatus::kOk:
       break;
     case ConfigStatus::kMainConfigMissing:
@@ -96,8 +124,35 @@ void EndWithConfigError(ConfigStatus status) {
       EndWithFatalMessage({"Error--Orvane! cannot write its temporary files in " +
                            g_settings.work_directory + " or in TEMP."},
                           0);
+    case ConfigStatus::kMenusNotExtracted:
+      EndWithFatalMessage(
+          {"Error--Orvane! could not write the Start-menu file " + report.failed_file + " (error " +
+               std::to_string(ErrorNumber(report.error)) + ").",
+           "Is the work directory full? ORVANE.INI was left as it was."},
+          0);
   }
   ExitProgram(0);
+}
+
+void RemoveLeftovers() {
+  std::vector<std::string> directories;
+  auto add = [&](std::string directory) {
+    if (directory.empty()) return;
+    for (const std::string& known : directories) {
+      if (Upper(known) == Upper(directory)) return;
+    }
+    directories.push_back(std::move(directory));
+  };
+  auto directory_of = [](const std::string& file) {
+    size_t cut = file.find_last_of("\\:");
+    return cut == std::string::npos ? std::string() : file.substr(0, cut + 1);
+  };
+  add(g_settings.program_directory);
+  add(directory_of(g_config.main_config_file));
+  add(directory_of(g_config.toolkit_config_file));
+  add(g_settings.work_directory);
+  for (const std::string& directory : directories)
+    RemoveLeftoverTemporaries(directory);
 }
 
 void ShowBanner() {
@@ -114,7 +169,8 @@ void ShowBanner() {
     SetTextPosition(18, 35);
     PrintText("Version 1.8f");
     SetTextPosition(20, 36);
-    PrintText("Build 10.19");
+    // A message that follows the banner starts on a line of its own.
+    PrintLine("Build 10.19");
     return;
   }
   SetTextPosition(1, 1);
@@ -211,7 +267,9 @@ void StartShell(std::string_view command_tail) {
   if (!FileExists("ovheltmp.bat")) ShowBanner();
 
   ConfigReport report = ReadMainConfig();
-  if (report.status != ConfigStatus::kOk) EndWithConfigError(report.status);
+  if (report.status != ConfigStatus::kOk) EndWithConfigError(report);
+  RemoveLeftovers();
+  NoteStartupWarnings(report.warnings);
   for (int slot = 0; slot < kFontSlotCount; ++slot) {
     SetFontAssignment(slot, g_settings.font_names[slot]);
   }
@@ -234,4 +292,25 @@ void EndAfterToolkitError(const std::string& message) {
     EndSession(false);
   }
   EndWithFatalMessage({message}, kToolkitFatalExitCode, false);
+}
+
+void NoteStartupWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) {
+    std::fprintf(stderr, "Orvane: %s\n", warning.c_str());
+    g_startup.pending_warnings.push_back(warning);
+  }
+  std::fflush(stderr);
+}
+
+void ShowStartupWarnings() {
+  std::vector<std::string> warnings;
+  warnings.swap(g_startup.pending_warnings);
+  const size_t shown = std::min(warnings.size(), kShownStartupWarnings);
+  for (size_t n = 0; n < shown; ++n)
+    MessageBox("Start-up: " + warnings[n], kMessageKind);
+  if (warnings.size() > shown) {
+    MessageBox(std::to_string(warnings.size() - shown) +
+                   " more start-up warnings were written to standard error.",
+               kMessageKind);
+  }
 }

@@ -26,6 +26,12 @@ void ShowAboutText();
 // exit code 9 when that is missing too.
 void LoadStartFont(std::string_view font_name = {});
 
+// Removes the replacement temporaries that a run killed while it saved left
+// in the program directory, beside the configuration files and in the work
+// directory (RemoveLeftoverTemporaries). Called once the configuration is
+// read, before anything is written.
+void RemoveLeftovers();
+
 // Writes "graphics.ini", has the toolkit drop every screen image and saved
 // hit-region set it keeps, deletes the run's temporaries from the work
 // directory ("ico.tmp", "ovscr00?.bin", "*.ovm") and ends the program with
@@ -43,6 +49,9 @@ void ConnectToolkit();
 
 struct StartupState {
   bool ending_after_error = false;
+  // What the configuration files said was wrong with them, shown once the
+  // desktop is up.
+  std::vector<std::string> pending_warnings;
 };
 extern StartupState g_startup;
 
@@ -52,4 +61,16 @@ extern StartupState g_startup;
 [[noreturn]] void EndWithFatalMessage(const std::vector<std::string>& lines, int exit_code,
                                       bool wait_for_key = true);
 // The message and exit code of a configuration that could not be read.
-[[noreturn]] void EndWithConfigError(ConfigStatus status);
+[[noreturn]] void EndWithConfigError(const ConfigReport& report);
+
+// Fatal messages stand on lines of their own, wrapped between words.
+inline constexpr size_t kMessageColumns = 79;
+std::vector<std::string> WrapMessageLine(std::string_view line, size_t width);
+
+// The warnings of the configuration just read: written to standard error at
+// once and kept for ShowStartupWarnings.
+void NoteStartupWarnings(const std::vector<std::string>& warnings);
+// Shows the kept warnings in message boxes (the first few, then how many more
+// there were) and forgets them. The desktop calls it once it is drawn.
+inline constexpr size_t kShownStartupWarnings = 3;
+void ShowStartupWarnings();

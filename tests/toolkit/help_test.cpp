@@ -519,6 +519,20 @@ TEST_F(HelpWindow, ShortTopicScrollsThreeLinesByArrowNotByPage) {
   EXPECT_EQ(g_help.top_line, 3);
 }
 
+// A click on an arrow scrolls one line, however short or long the click
+// (up to the first repeat at 0.4 s).
+TEST_F(HelpWindow, OneClickOnAnArrowScrollsOneLine) {
+  int x = 60, y = 100;
+  AlignHelpWindow(x, y);
+  const std::string down = std::to_string(x + 497) + " " + std::to_string(y + 220);
+  const std::string up = std::to_string(x + 497) + " " + std::to_string(y + 35);
+  Script("wait 0.2\nmove " + down + "\ndown\nwait 0.08\nup\nwait 0.2\nclick " + down +
+         "\nwait 0.2\nmove " + down + "\ndown\nwait 0.3\nup\nwait 0.2\nmove " + up +
+         "\ndown\nwait 0.08\nup\nwait 0.2\nkey Esc\nwait 0.2\nwait 100000\n");
+  ShowHelp("File Manager", x, y);
+  EXPECT_EQ(g_help.top_line, 2);
+}
+
 TEST_F(HelpWindow, PageKeysWorkWhileThePointerRestsOnTheText) {
   std::vector<std::string> lines{"**Long**"};
   for (int i = 0; i < 40; ++i)

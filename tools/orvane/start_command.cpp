@@ -44,7 +44,9 @@ StartSetup LocateSession() {
 }
 
 // The shipped Start menu names the user's home directory as "@HOME@"; a
-// first start writes the home directory's DOS path in its place.
+// first start writes the home directory's DOS path in its place. A path that
+// no item can hold (a comma would split the item, a CR or LF would start
+// lines of its own) is not written: the item keeps "C:\".
 void PersonaliseConfiguration(const std::string& host_config_file) {
   LoadDriveMap();
   Result<std::string> dos_config = DosPathOfHost(host_config_file);
@@ -53,7 +55,7 @@ void PersonaliseConfiguration(const std::string& host_config_file) {
   if (!text.ok()) return;
   std::string home = "C:";
   Result<std::string> dos_home = DosPathOfHost(HostEnvironment("HOME"));
-  if (dos_home.ok() && dos_home.value.find(',') == std::string::npos) {
+  if (dos_home.ok() && dos_home.value.find_first_of(",\r\n") == std::string::npos) {
     home = dos_home.value;
     while (!home.empty() && home.back() == '\\')
       home.pop_back();
@@ -200,6 +202,14 @@ int RunStartCommand(int argc, char** argv) {
 
   if (ChangeHostDirectory(setup.program_dir) != DosError::kNone) {
     Complain("Orvane: could not enter the program directory " + setup.program_dir + ".");
+    UnlockProgramDirectory(lock);
+    return kStartFailedExit;
+  }
+  // The shell finds its configuration through the program directory's DOS
+  // path, and the restart batch file returns to it with a DOS "cd".
+  if (!DosPathOfHost(setup.program_dir).ok()) {
+    Complain("Orvane: the program directory " + setup.program_dir +
+             " is on no drive of ORVANE_DRIVES; map a drive onto it or onto a directory above it.");
     UnlockProgramDirectory(lock);
     return kStartFailedExit;
   }
