@@ -276,9 +276,13 @@ CryptOutcome Run(const EntryDirectory& directory, std::string_view name, std::st
   CryptOutcome outcome;
   if (error != DosError::kNone) {
     outcome = Failed(error);
+  } else if ((encrypt && form != EncryptedForm::kPlain) ||
+             (!encrypt && form != EncryptedForm::kCurrent && form != EncryptedForm::kOld)) {
+    outcome = Status(encrypt ? CryptStatus::kAlreadyEncrypted : CryptStatus::kNotEncrypted);
+  } else if ((error = StartRewriteFile(rewrite)) != DosError::kNone) {
+    outcome = Failed(error);
   } else if (encrypt) {
-    outcome = form == EncryptedForm::kPlain ? EncryptOpened(rewrite, key, progress)
-                                            : Status(CryptStatus::kAlreadyEncrypted);
+    outcome = EncryptOpened(rewrite, key, progress);
   } else if (form == EncryptedForm::kCurrent) {
     outcome = DecryptCurrent(rewrite, key, progress);
   } else if (form == EncryptedForm::kOld) {

@@ -23,6 +23,9 @@ constexpr int kHelpX = 150, kHelpY = 150;
 // The prompt is centred in the 250 pixels right of x 100.
 constexpr int kPromptLeft = 100, kPromptWidth = 250, kPromptBaseline = 140;
 
+// Files at least this large always get their progress line.
+constexpr int64_t kAlwaysShownBytes = 1 << 20;
+
 enum class Next { kRetry, kSkip, kAbort };
 
 std::string LowerAscii(std::string_view text) {
@@ -223,25 +226,35 @@ FileOpOutcome MoveOrCopy(int operation, const FileOpRequest& request, const File
   progress.file_count = static_cast<int>(files.size());
   progress.total = total;
   int64_t done = 0;
+  double shown_at_s = -1;
   for (size_t i = 0; i < files.size() && outcome == FileOpOutcome::kDone; ++i) {
     const FileOpEntry& file = *files[i];
     progress.shown = file.shown_name;
     progress.file_number = static_cast<int>(i) + 1;
     progress.done_before = done;
     progress.last_percent = -1;
-    ShowStatus(hooks, FileOpProgressText(operation, file.shown_name, progress.file_number,
-                                         progress.file_count, done, total));
     const int64_t size = std::max<int64_t>(file.size, 0);
+    // Each file's line, but for runs of small files no more often than the
+    // clock ticks, so that drawing never outweighs copying.
+    const double now_s = SecondsSinceMidnight();
+    if (i == 0 || i + 1 == files.size() || size >= kAlwaysShownBytes || now_s != shown_at_s) {
+      shown_at_s = now_s;
+      ShowStatus(hooks, FileOpProgressText(operation, file.shown_name, progress.file_number,
+                                           progress.file_count, done, total));
+    }
 
     Result<EntryInfo> source = StatEntry(from, file.host_name);
-    if (!source.ok() || !EntryStillIs(from, file.host_name, file.device, file.inode)) {
+    if (!source.ok() ||
+        !((file.device == 0 && file.inode == 0) ||
+          (source.value.device == file.device && source.value.inode == file.inode))) {
       outcome = FileOpOutcome::kChanged;
       break;
     }
     // The overwrite rule.
     bool answer = true;
     Result<EntryInfo> existing = StatEntry(to, file.host_name);
-    if (existing.ok() && request.confirm_overwrite) {
+    if (existing.ok() && existing.value.target_kind != EntryKind::kDirectory &&
+        request.confirm_overwrite) {
       std::string d = LowerAscii(request.target_path) + file.shown_name;
       std::string s = LowerAscii(request.source_path) + file.shown_name;
       std::string question = "Overwrite \"" + d + "\" (" + DateText(existing.value.dos_date) +
@@ -329,12 +342,16 @@ FileOpOutcome Delete(const FileOpRequest& request, const FileOpHooks& hooks) {
       }
     }
     ShowStatus(hooks, "Deleting " + entry.shown_name + "...");
+    // A link listed as the directory it points to goes as a link.
+    Result<EntryInfo> info = StatEntry(from, entry.host_name);
+    const bool remove_directory =
+        entry.directory && !(info.ok() && info.value.kind == EntryKind::kLink);
     Next next = Next::kSkip;
     for (;;) {
-      DosError error = entry.directory ? RemoveEntryDirectory(from, entry.host_name)
-                                       : DeleteEntry(from, entry.host_name);
+      DosError error = remove_directory ? RemoveEntryDirectory(from, entry.host_name)
+                                        : DeleteEntry(from, entry.host_name);
       if (error == DosError::kNone) break;
-      next = ReportFailure(hooks, error, entry.shown_name, entry.directory);
+      next = ReportFailure(hooks, error, entry.shown_name, remove_directory);
       if (next != Next::kRetry) break;
     }
     if (next == Next::kAbort) {
@@ -365,8 +382,10 @@ bool AskNameInDialog(std::string_view title, std::string_view prompt, std::strin
   title_region.redraw = 1;
   HitRegion& prompt_region = g_overlay.regions[size_t(kFileOpPromptRegion)];
   SelectFontAssignment(kLabelFontSlot);
-  int width = TextWidth(prompt);
-  prompt_region.label = std::string(prompt);
+  // A long name is cut so that the prompt stays inside the window.
+  int width = kPromptWidth - 10;
+  prompt_region.label = FitText(prompt, width);
+  width = TextWidth(prompt_region.label);
   prompt_region.x1 = static_cast<int16_t>(kPromptLeft + kPromptWidth / 2 - width / 2);
   prompt_region.x2 = static_cast<int16_t>(prompt_region.x1 + width);
   prompt_region.y1 = kPromptBaseline;

@@ -26,8 +26,10 @@ constexpr size_t kBlockCopySize = 1u << 20;
 constexpr int kTemporaryAttempts = 32;
 
 struct CopyState {
-  int64_t write_limit = -1;  // tests: fail with ENOSPC beyond this many bytes
+  int64_t write_limit = -1;  // tests: fail beyond this many bytes
+  int write_errno = ENOSPC;  // tests: with this error
   int64_t limit_used = 0;
+  int unnamed_files = 0;  // 1 when unnamed files can be linked in, -1 not, 0 not yet known
 };
 CopyState g_copy;
 
@@ -37,7 +39,7 @@ size_t AllowedByLimit(size_t length) {
   if (g_copy.write_limit < 0) return length;
   int64_t left = g_copy.write_limit - g_copy.limit_used;
   if (left <= 0) {
-    errno = ENOSPC;
+    errno = g_copy.write_errno;
     return 0;
   }
   return std::min(length, static_cast<size_t>(left));
@@ -108,6 +110,16 @@ int CreateTemporary(int directory, std::string& name) {
   return -1;
 }
 
+// An unnamed file in the directory (O_TMPFILE), given the mode; -1 when the
+// file system cannot make one or the link step (through /proc) is missing.
+int CreateUnnamed(int directory, mode_t mode) {
+  if (g_copy.unnamed_files == 0) {
+    g_copy.unnamed_files = ::access("/proc/self/fd", X_OK) == 0 ? 1 : -1;
+  }
+  if (g_copy.unnamed_files < 0) return -1;
+  return ::openat(directory, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
+}
+
 bool WriteAll(int fd, const char* data, size_t length) {
   while (length > 0) {
     size_t allowed = AllowedByLimit(length);
@@ -174,7 +186,8 @@ bool ResolveWriteTarget(int directory, std::string_view name, int& target_direct
 // Copies from one descriptor to another until the end of the source,
 // reporting progress between pieces. Returns false with errno set on
 // failure; `stopped` when the report said stop.
-bool CopyBytes(int from, int to, CopyProgress progress, int64_t& done, bool& stopped) {
+bool CopyBytes(int from, int to, int64_t size, CopyProgress progress, int64_t& done,
+               bool& stopped) {
   done = 0;
   stopped = false;
   bool kernel = g_copy.write_limit < 0;
@@ -199,6 +212,7 @@ bool CopyBytes(int from, int to, CopyProgress progress, int64_t& done, bool& sto
         return false;
       }
       if (moved == 0) {
+        if (done >= size) return true;
         // Some file systems report no data through the kernel's copy; make
         // sure with an ordinary read.
         kernel = false;
@@ -336,6 +350,8 @@ CopyResult CopyEntry(const EntryDirectory& from, std::string_view name, const En
     return result;
   }
   std::string source_name = NameText(name);
+  // Opened without waiting, so that a FIFO never blocks; a regular file reads
+  // the same either way.
   int source = ::openat(from.handle, source_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (source < 0) {
     result.error = ErrorFromErrno(errno);
@@ -347,8 +363,6 @@ CopyResult CopyEntry(const EntryDirectory& from, std::string_view name, const En
     result.error = DosError::kPathFileAccess;
     return result;
   }
-  // Reading blocks from here on is what a regular file does anyway.
-  ::fcntl(source, F_SETFL, ::fcntl(source, F_GETFL) & ~O_NONBLOCK);
 
   int target_directory = -1;
   std::string target_name;
@@ -369,8 +383,18 @@ CopyResult CopyEntry(const EntryDirectory& from, std::string_view name, const En
     return result;
   }
 
+  // A new file is written unnamed and linked in when complete (nothing to
+  // clean up after a failure); one that replaces a file is written under a
+  // temporary name and renamed over it.
+  const mode_t mode = source_info.st_mode & 0777;
   std::string temporary;
-  int out = CreateTemporary(directory, temporary);
+  bool unnamed = false;
+  int out = exists ? -1 : CreateUnnamed(directory, mode);
+  if (out >= 0) {
+    unnamed = true;
+  } else {
+    out = CreateTemporary(directory, temporary);
+  }
   if (out < 0) {
     result.error = ErrorFromErrno(errno);
     CloseHandle(target_directory);
@@ -379,7 +403,7 @@ CopyResult CopyEntry(const EntryDirectory& from, std::string_view name, const En
   }
   int64_t done = 0;
   bool stopped = false;
-  bool copied = CopyBytes(source, out, progress, done, stopped);
+  bool copied = CopyBytes(source, out, source_info.st_size, progress, done, stopped);
   int copy_errno = errno;
   ::close(source);
   DosError error = copied ? DosError::kNone : ErrorFromErrno(copy_errno);
@@ -390,24 +414,40 @@ CopyResult CopyEntry(const EntryDirectory& from, std::string_view name, const En
     } else if (written.st_size != done) {
       error = DosError::kDeviceIo;
     }
-  }
-  mode_t mode = source_info.st_mode & 0777;
-  if (error == DosError::kNone && !stopped && ::fchmod(out, mode) != 0) {
-    error = ErrorFromErrno(errno);
-  }
-  // A file that replaces another must be on the disk before the old one goes.
-  if (error == DosError::kNone && !stopped && exists) error = SyncDescriptor(out);
-  if (::close(out) != 0 && error == DosError::kNone && !stopped) error = ErrorFromErrno(errno);
-  if (error == DosError::kNone && !stopped) {
-    if (::renameat(directory, temporary.c_str(), directory, target_name.c_str()) != 0) {
+    if (error == DosError::kNone && (written.st_mode & 07777) != mode && ::fchmod(out, mode) != 0) {
       error = ErrorFromErrno(errno);
     }
   }
-  if (error != DosError::kNone || stopped) {
+  // A file that replaces another must be on the disk before the old one goes.
+  if (error == DosError::kNone && !stopped && exists) error = SyncDescriptor(out);
+  if (error == DosError::kNone && !stopped && unnamed) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", out);
+    if (::linkat(AT_FDCWD, path, directory, target_name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      error = ErrorFromErrno(errno);
+    }
+  }
+  if (::close(out) != 0 && error == DosError::kNone && !stopped) error = ErrorFromErrno(errno);
+  if (error == DosError::kNone && !stopped && !unnamed) {
+    // A new file never replaces a name that turned up meanwhile.
+    int rc = exists ? ::renameat(directory, temporary.c_str(), directory, target_name.c_str())
+                    : ::renameat2(directory, temporary.c_str(), directory, target_name.c_str(),
+                                  RENAME_NOREPLACE);
+    if (rc != 0 && !exists && (errno == EINVAL || errno == ENOSYS)) {
+      struct stat now {};
+      rc = ::fstatat(directory, target_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0
+               ? (errno = EEXIST, -1)
+               : ::renameat(directory, temporary.c_str(), directory, target_name.c_str());
+    }
+    if (rc != 0) error = ErrorFromErrno(errno);
+  }
+  if ((error != DosError::kNone || stopped) && !unnamed) {
     ::unlinkat(directory, temporary.c_str(), 0);
-  } else {
+  } else if (error == DosError::kNone && !stopped) {
+    uint64_t device = to.device;
     struct stat dir_info {};
-    if (::fstat(directory, &dir_info) == 0) NoteForSync(run, directory, dir_info.st_dev);
+    if (directory != to.handle && ::fstat(directory, &dir_info) == 0) device = dir_info.st_dev;
+    NoteForSync(run, directory, device);
     run.bytes_copied += done;
     result.replaced = exists;
   }
@@ -588,24 +628,25 @@ DosError BeginEntryRewrite(const EntryDirectory& directory, std::string_view nam
     ::close(dir);
     return DosError::kPathFileAccess;
   }
-  std::string temporary;
-  int writer = CreateTemporary(dir, temporary);
-  if (writer < 0) {
-    DosError error = ErrorFromErrno(errno);
-    ::close(reader);
-    ::close(dir);
-    return error;
-  }
   rewrite.reader = reader;
-  rewrite.writer = writer;
   rewrite.directory = dir;
   rewrite.name = target_name;
-  rewrite.temporary = temporary;
   rewrite.mode = opened.st_mode & 07777;
   rewrite.length = opened.st_size;
   rewrite.device = opened.st_dev;
   rewrite.inode = opened.st_ino;
   rewrite.written = 0;
+  return DosError::kNone;
+}
+
+DosError StartRewriteFile(EntryRewrite& rewrite) {
+  if (rewrite.reader < 0) return DosError::kInternal;
+  if (rewrite.writer >= 0) return DosError::kNone;
+  rewrite.writer = CreateTemporary(rewrite.directory, rewrite.temporary);
+  if (rewrite.writer < 0) {
+    rewrite.temporary.clear();
+    return ErrorFromErrno(errno);
+  }
   return DosError::kNone;
 }
 
@@ -627,6 +668,8 @@ Result<size_t> ReadRewriteSource(EntryRewrite& rewrite, int64_t offset, void* bu
 }
 
 DosError WriteRewrite(EntryRewrite& rewrite, const void* data, size_t length) {
+  DosError started = StartRewriteFile(rewrite);
+  if (started != DosError::kNone) return started;
   if (!WriteAll(rewrite.writer, static_cast<const char*>(data), length)) {
     return ErrorFromErrno(errno);
   }
@@ -635,7 +678,11 @@ DosError WriteRewrite(EntryRewrite& rewrite, const void* data, size_t length) {
 }
 
 DosError CommitEntryRewrite(EntryRewrite& rewrite) {
-  DosError error = DosError::kNone;
+  DosError error = StartRewriteFile(rewrite);  // an empty result is a file too
+  if (error != DosError::kNone) {
+    AbandonEntryRewrite(rewrite);
+    return error;
+  }
   struct stat written {};
   if (::fstat(rewrite.writer, &written) != 0) {
     error = ErrorFromErrno(errno);
@@ -679,7 +726,8 @@ void AbandonEntryRewrite(EntryRewrite& rewrite) {
   rewrite.written = 0;
 }
 
-void SetCopyWriteLimitForTest(int64_t bytes) {
+void SetCopyWriteLimitForTest(int64_t bytes, int host_error) {
   g_copy.write_limit = bytes;
+  g_copy.write_errno = host_error == 0 ? ENOSPC : host_error;
   g_copy.limit_used = 0;
 }

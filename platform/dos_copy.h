@@ -135,9 +135,13 @@ struct EntryRewrite {
   uint64_t device = 0, inode = 0;
   int64_t written = 0;
 };
-// Not a regular file: 75; missing: 53.
+// Opens the file for reading; the new file beside it is made by
+// StartRewriteFile or the first write. Not a regular file: 75; missing: 53.
 DosError BeginEntryRewrite(const EntryDirectory& directory, std::string_view name,
                            EntryRewrite& rewrite);
+// Makes the new file (0600) beside the file; a directory that takes no new
+// file gives its error here, before anything was written.
+DosError StartRewriteFile(EntryRewrite& rewrite);
 // Reads up to length bytes at offset; fewer only at the end of the file.
 Result<size_t> ReadRewriteSource(EntryRewrite& rewrite, int64_t offset, void* buffer,
                                  size_t length);
@@ -149,6 +153,7 @@ DosError CommitEntryRewrite(EntryRewrite& rewrite);
 // Closes everything and removes the new file; the file stays as it was.
 void AbandonEntryRewrite(EntryRewrite& rewrite);
 
-// For tests: the next write into a copy's or a rewrite's new file fails with
-// ENOSPC once this many bytes were written in total (negative = never).
-void SetCopyWriteLimitForTest(int64_t bytes);
+// For tests: writes into a copy's or a rewrite's new file fail once this many
+// bytes were written in total (negative = never), with the host error number
+// given (0: disk full).
+void SetCopyWriteLimitForTest(int64_t bytes, int host_error = 0);

@@ -351,6 +351,8 @@ TEST_F(DosCopyTest, RewriteReplacesTheFileKeepingItsMode) {
   Result<size_t> got = ReadRewriteSource(rewrite, 0, buffer, sizeof buffer);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(std::string(buffer, got.value), "plain");
+  EXPECT_TRUE(rewrite.temporary.empty());  // nothing beside the file until asked
+  ASSERT_EQ(StartRewriteFile(rewrite), DosError::kNone);
   struct stat tmp {};
   ASSERT_EQ(fstatat(rewrite.directory, rewrite.temporary.c_str(), &tmp, 0), 0);
   EXPECT_EQ(tmp.st_mode & 0777, 0600u);
