@@ -714,9 +714,10 @@ void OpenWithPopup(long record) {
   items.push_back("Cancel");
   const int chosen = Popup(items);
   if (chosen < 0 || size_t(chosen) >= records.size()) return;
-  ItemRecord entry = ReadSourceRecord(record);
-  entry.key = int16_t(records[size_t(chosen)]);
-  WriteSourceRecord(record, entry);
+  const int16_t kind = int16_t(records[size_t(chosen)]);
+  const std::string kind_text =
+      kind > 0 ? items[size_t(chosen)] : std::string(RecordText(ReadSourceRecord(record), 3));
+  StoreEntryKind(Pane::kSource, record, kind, kind_text);
   const OpenOutcome outcome = OpenByAssociation(record, g_fm_window.start_directory, "");
   if (outcome == OpenOutcome::kNothing) Tell(NoAssociationMessage(name));
 }
@@ -752,11 +753,8 @@ void FilePopup(long record) {
       return;
     case 7:
       if (g_fm_hooks.add_to_start_menu != nullptr) g_fm_hooks.add_to_start_menu(0);
-      if (g_filelist.quick_listing && KindOf(record) > 0) {
-        ItemRecord entry = ReadSourceRecord(record);
-        entry.key = 0;
-        WriteSourceRecord(record, entry);
-      }
+      if (g_filelist.quick_listing && KindOf(record) > 0)
+        StoreEntryKind(Pane::kSource, record, kUnknownKind, "");
       return;
     default:
       return;
