@@ -77,7 +77,8 @@ bool IsDescribedProgram(std::string_view directory, std::string_view program) {
   return Upper(first.substr(0, first.size() - 4)) == Upper(stem);
 }
 
-bool DefaultIsEncrypted(const std::string& dos_path) {
+bool DefaultIsEncrypted(const std::string& directory, const std::string& name) {
+  const std::string dos_path = directory + name;
   Result<int64_t> length = FileLength(dos_path);
   const int64_t marker = int64_t(kEncryptionMarker.size());
   if (!length.ok() || length.value <= marker) return false;
@@ -123,6 +124,14 @@ std::string QuotedHostPath(std::string_view dos_path) {
   return QuoteForShell(host.value);
 }
 
+std::string QuotedHostFile(std::string_view directory, std::string_view host_name) {
+  Result<std::string> host = HostPath(directory);
+  if (!host.ok() || host_name.empty()) return {};
+  std::string path = host.value;
+  if (path.empty() || path.back() != '/') path += '/';
+  return QuoteForShell(path + std::string(host_name));
+}
+
 std::string PlaceholderDirectory(std::string_view directory, bool ends_word) {
   std::string value(directory);
   if (ends_word && value.size() > 3 && value.back() == '\\') value.pop_back();
@@ -130,14 +139,14 @@ std::string PlaceholderDirectory(std::string_view directory, bool ends_word) {
 }
 
 std::string AssociationCommand(std::string_view program, std::string_view parameters,
-                               std::string_view file_dos_path, std::string_view source_path,
+                               std::string_view file_word, std::string_view source_path,
                                std::string_view target_path) {
   std::string pattern = Trimmed(program) + " " + Trimmed(parameters);
   // Double blanks close up in what the user wrote, never inside a path.
   for (size_t at = pattern.find("  "); at != std::string::npos; at = pattern.find("  "))
     pattern.erase(at, 1);
   pattern = Trimmed(pattern);
-  const std::string file = QuotedHostPath(file_dos_path);
+  const std::string file(file_word);
   std::string command;
   bool file_placed = false;
   for (size_t i = 0; i < pattern.size(); ++i) {
@@ -185,11 +194,21 @@ OpenPlan PlanOpen(int kind, std::string_view directory, std::string_view name,
     plan.refusal = std::string(kLineBreakRefusal);
     return plan;
   }
+  const std::string file_word = QuotedHostFile(directory, name);
+  if (file_word.empty()) return plan;
   if (kind == -2 || kind == -3) {
     plan.program_directory = std::string(directory);
-    // A batch file goes to the batch interpreter by its DOS name; anything
-    // else runs by its own host path.
-    plan.command = ExtensionOf(name) == "BAT" ? "\"" + file + "\"" : QuotedHostPath(file);
+    // A batch file goes to the batch interpreter by its DOS name (one that
+    // a DOS name can spell); anything else runs by its own host path.
+    if (ExtensionOf(name) == "BAT") {
+      if (name.find_first_of("\\\"") != std::string_view::npos) {
+        plan.refusal = "This batch file's name cannot be written in a DOS command line.";
+        return plan;
+      }
+      plan.command = "\"" + file + "\"";
+    } else {
+      plan.command = file_word;
+    }
     plan.child = kind == -3;
     plan.return_directory = plan.child ? CurrentDirectory() : context.start_directory;
   } else {
@@ -198,7 +217,7 @@ OpenPlan PlanOpen(int kind, std::string_view directory, std::string_view name,
     const std::string program = Trimmed(RecordText(record.value, assoc_field::kProgram));
     plan.program_directory = Trimmed(RecordText(record.value, assoc_field::kDirectory));
     plan.command = AssociationCommand(program, RecordText(record.value, assoc_field::kParameters),
-                                      file, context.source_path, context.target_path);
+                                      file_word, context.source_path, context.target_path);
     plan.child = IsDescribedProgram(plan.program_directory, program);
     plan.return_directory = plan.child ? CurrentDirectory() : context.start_directory;
   }
@@ -235,10 +254,9 @@ OpenOutcome OpenByAssociation(long record, const std::string& start_directory,
     if (g_open_hooks.classify != nullptr) kind = g_open_hooks.classify(directory, name);
   }
   if (name.empty()) return OpenOutcome::kNothing;
-  const std::string file = directory + name;
-
-  if (kind != -1 && g_open_hooks.is_encrypted != nullptr && g_open_hooks.is_encrypted(file)) {
-    if (g_open_hooks.decrypt == nullptr || !g_open_hooks.decrypt(file))
+  if (kind != -1 && g_open_hooks.is_encrypted != nullptr &&
+      g_open_hooks.is_encrypted(directory, name)) {
+    if (g_open_hooks.decrypt == nullptr || !g_open_hooks.decrypt(directory, name))
       return OpenOutcome::kRefused;
   }
 

@@ -74,15 +74,19 @@ struct OpenPlan {
 };
 
 // The command of an association: template (program + " " + parameters)
-// with the placeholders replaced by quoted host paths. Pure.
+// with the placeholders replaced: the file by file_word (the file as one
+// quoted host word), the directories by quoted host paths.
 std::string AssociationCommand(std::string_view program, std::string_view parameters,
-                               std::string_view file_dos_path, std::string_view source_path,
+                               std::string_view file_word, std::string_view source_path,
                                std::string_view target_path);
 // The value of %S or %T before quoting: the directory without its closing
 // "\" when the placeholder ends a word and the directory is longer than 3.
 std::string PlaceholderDirectory(std::string_view directory, bool ends_word);
 // A DOS path as one quoted host word ("" when it cannot be mapped).
 std::string QuotedHostPath(std::string_view dos_path);
+// An entry of a DOS directory named by its host name (which may hold what
+// no DOS path can spell) as one quoted host word.
+std::string QuotedHostFile(std::string_view directory, std::string_view host_name);
 
 // The batch lines of a plan; the work directory is recorded for a child.
 std::vector<std::string> OpenBatchLines(const OpenPlan& plan, std::string_view work_directory);
@@ -109,9 +113,10 @@ struct OpenHooks {
   int (*record_kind)(long record) = nullptr;  // kind code of a source record
   std::string (*record_name)(long record) = nullptr;
   int (*classify)(const std::string& directory, const std::string& name) = nullptr;
-  // Decrypts a file (true when it is now plain); the encryption module.
-  bool (*decrypt)(const std::string& dos_path) = nullptr;
-  bool (*is_encrypted)(const std::string& dos_path) = nullptr;
+  // Decrypts an entry of a directory (true when it is now plain); the
+  // encryption module. The name is the host name.
+  bool (*decrypt)(const std::string& directory, const std::string& name) = nullptr;
+  bool (*is_encrypted)(const std::string& directory, const std::string& name) = nullptr;
   // Runs a batch file while the shell waits.
   void (*run_batch)(const std::string& dos_name) = nullptr;
   // Ends the shell with the resume file (mode 2); returns only on failure,

@@ -997,14 +997,19 @@ void DefaultCrypt(int mode, const std::string& directory, const std::string& hos
   g_fm_window.status_refresh = true;
 }
 
-bool DefaultDecrypt(const std::string& dos_path) {
-  const size_t cut = dos_path.rfind('\\');
-  if (cut == std::string::npos) return false;
+bool DefaultDecrypt(const std::string& directory, const std::string& name) {
   FileOpHooks hooks;
   hooks.show_status = &ShowOperationStatus;
-  const std::string directory = dos_path.substr(0, cut + 1);
-  const std::string name = dos_path.substr(cut + 1);
   return FileEncryption(kDecryptMode, directory, name, directory + ShownName(name), "", hooks) == 0;
+}
+
+// Whether an entry ends with the encryption marker, by its host name.
+bool EntryIsEncrypted(const std::string& directory, const std::string& name) {
+  EntryDirectory opened;
+  if (OpenEntryDirectory(directory, opened) != DosError::kNone) return false;
+  const Result<EncryptedForm> form = EncryptedFormOf(opened, name);
+  CloseEntryDirectory(opened);
+  return form.ok() && (form.value == EncryptedForm::kCurrent || form.value == EncryptedForm::kOld);
 }
 
 Pane PaneOf(int pane) {
@@ -1242,6 +1247,7 @@ void RegisterFileManager() {
   g_open_hooks.record_name = [](long record) { return RecordName(kSourcePane, record); };
   g_open_hooks.hand_over = &HandOver;
   g_open_hooks.decrypt = &DefaultDecrypt;
+  g_open_hooks.is_encrypted = &EntryIsEncrypted;
   g_filelist.show_status = &ShowStatusText;
   g_desktop_hooks.open_file_manager = &OpenFileManager;
 }

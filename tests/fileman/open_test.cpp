@@ -63,10 +63,20 @@ TEST_F(OpenTest, AssociationCommandsPlaceEachPathAsOneQuotedWord) {
       {"%", "C:\\two  blanks.txt", "edit " + Host("two  blanks.txt")},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(AssociationCommand(" edit ", c.parameters, c.file, "C:\\src\\", "C:\\dst\\"),
+    EXPECT_EQ(AssociationCommand(" edit ", c.parameters, QuotedHostPath(c.file), "C:\\src\\",
+                                 "C:\\dst\\"),
               c.expected)
         << "parameters " << c.parameters;
   }
+}
+
+// A host name is put after its directory's host path as it is: a "\" in it
+// is part of the name, not a separator.
+TEST_F(OpenTest, HostNamesJoinTheirDirectoryUnchanged) {
+  fs::create_directories(root_ / "Docs");
+  EXPECT_EQ(QuotedHostFile("C:\\DOCS\\", "a\\b.txt"),
+            QuoteForShell((root_ / "Docs").string() + "/a\\b.txt"));
+  EXPECT_EQ(QuotedHostFile("C:\\", "x"), QuoteForShell(root_.string() + "/x"));
 }
 
 TEST(PlaceholderDirectory, DropsTheBackslashOnlyAtTheEndOfAWordBelowARoot) {
