@@ -833,12 +833,11 @@ void TargetListClick() {
     return;
   }
   if (buttons != 2) return;
-  const int chosen = Popup({"List Box Bgrd", "List Box Hilight", "List Box Hilight Txt",
-                            "List Box Text", "Make source"});
+  const int chosen = Popup({"List Box Bgrd", "List Box Text", "List Box Hilight",
+                            "List Box Hilight Txt", "Make source"});
   if (chosen >= 0 && chosen <= 3) {
-    static constexpr int kRoles[4] = {role::kListBoxBgrd, role::kListBoxHilight,
-                                      role::kListBoxHilightTxt, role::kListBoxForg};
-    OpenColourDialog(kRoles[chosen]);
+    // Roles 2-5: the list box's background, text, highlight and highlighted text.
+    OpenColourDialog(chosen + role::kListBoxBgrd);
     Region(fm_region::kTargetList).redraw = 1;
     Region(fm_region::kSourceList).redraw = 1;
   } else if (chosen == 4) {
