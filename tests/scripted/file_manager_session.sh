@@ -77,8 +77,9 @@ row_y() { echo $((108 + 16 * ($1 - 1))); }
 # 1. The Quick Start button opens the window on the current drive's root;
 #    typing "d:" at the end of the path field lists drive D; the File menu
 #    opens from the menu bar; after "c:" in the path field, the Start button
-#    inside the window and its FileMan shortcut list D:\ again. Esc closes
-#    the window, Esc quits.
+#    inside the window and its FileMan shortcut list D:\ again; Swap and
+#    Make Dir make a directory in the target D:\. Esc closes the window, Esc
+#    quits.
 cat > "$dir/quick.txt" <<SCRIPT
 wait 4
 click 300 242
@@ -103,6 +104,13 @@ snap $dir/fm_start_menu.png
 key Enter
 wait 1
 snap $dir/fm_start_shortcut.png
+click 371 350
+wait 0.5
+click 400 327
+type new dir
+key Enter
+wait 1
+snap $dir/fm_made_dir.png
 key Esc
 wait 0.5
 snap $dir/fm_closed.png
@@ -123,6 +131,10 @@ probe_is "file menu" "$dir/fm_file_menu.png" "1" 70,64
 probe_is "start menu" "$dir/fm_start_menu.png" "1" 100,438
 probe_is "start shortcut" "$dir/fm_start_shortcut.png" "14 14 14 15" \
   72,"$(row_y 1)" 72,"$(row_y 2)" 72,"$(row_y 3)" 72,"$(row_y 4)"
+# Swap made D:\ the target; Make Dir (Enter in its field) made "new dir"
+# there and lists it in the target pane.
+[ -d "$fixture/new dir" ] || fail "Make Dir did not make D:\\new dir"
+rmdir "$fixture/new dir"
 # Closed: the Quick Start window shows again where the File Manager was.
 probe_is "closed" "$dir/fm_closed.png" "1 3" 250,80 100,300
 expect_tidy "Quick Start session"
