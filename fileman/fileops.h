@@ -12,9 +12,9 @@
 // it is checked to still be the file that was listed (device and inode); when
 // it is not, nothing is touched and the caller re-reads the pane.
 //
-// Copy writes each file under a temporary name beside its destination and
-// renames it into place only when complete, so an old destination survives
-// any failure or ESC. A copy that replaces a file is synced before the
+// Copy writes each file into a new file beside its destination that takes
+// the destination's name only when complete, so an old destination survives
+// any failure or ESC and no partial file is left. A copy that replaces a file is synced before the
 // rename; new files are synced together once at the end of the run. Move is
 // a rename within one file system; across file systems it copies, and deletes
 // each source only after its copy is complete and synced. Rename never

@@ -5,10 +5,12 @@
 // blanks, quotes, "\", "*", control characters, names differing only in
 // case) and never read it as a path, a pattern or a case-insensitive match.
 //
-// Copies go into a new file beside the destination that is renamed into
-// place only when it is complete, so an existing destination is at every
-// moment either the old file or the whole new one, and a failure or a stop
-// leaves no partial file. The bytes move with the kernel's copy
+// Copies go into a new file beside the destination that takes the
+// destination's name only when it is complete (a new file is written unnamed
+// and linked in; one that replaces a file is written under a temporary name
+// and renamed over it), so an existing destination is at every moment either
+// the old file or the whole new one, and a failure or a stop leaves no
+// partial file. The bytes move with the kernel's copy
 // (copy_file_range) where it works, else in large blocks. A copy that
 // replaces a file is synced before its rename; new files are synced together
 // by one file-system sync at the end of the run (SyncCopyRun).

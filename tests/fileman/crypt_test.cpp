@@ -281,6 +281,20 @@ TEST_F(CryptTest, CommandAsksForTheKeyAndReportsInItsWords) {
   EXPECT_EQ(d.messages.back(), "Error: Could not open c:\\gone, aborted.");
 }
 
+TEST_F(CryptTest, FullDiskLeavesTheFile) {
+  std::string plain = Pattern(300000);
+  WriteHost(root_ / "f", plain);
+  Dialogue d;
+  FileOpHooks hooks = HooksFor(d);
+  SetCopyWriteLimitForTest(100000);
+  int result = FileEncryption(kEncryptMode, "C:\\", "f", "C:\\F", "k", hooks);
+  SetCopyWriteLimitForTest(-1);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(d.messages, std::vector<std::string>{"Disk Full or I/O error, aborted."});
+  EXPECT_EQ(ReadHost(root_ / "f"), plain);
+  EXPECT_EQ(HostNames(root_), std::vector<std::string>{"f"});
+}
+
 TEST_F(CryptTest, EscapeStopsAndLeavesTheFile) {
   std::string plain = Pattern(300000);
   WriteHost(root_ / "f", plain);

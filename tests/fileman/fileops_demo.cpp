@@ -23,6 +23,7 @@
 #include "toolkit/events.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frames.h"
+#include "toolkit/listbox.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/regions.h"
 #include "toolkit/textfield.h"
@@ -37,6 +38,10 @@ const char* const kScript = R"(# The rename dialog comes up preset with the name
 move 600 300
 move 600 301
 snap 1-rename.png
+# Help over the dialog, then back
+key F1
+snap 1b-help.png
+key Esc
 key End
 key Backspace
 key Backspace
@@ -60,6 +65,10 @@ key Backspace
 type old
 key Enter
 snap 4-refused.png
+key Enter
+# A new directory
+type new folder
+snap 6-new-directory.png
 key Enter
 wait 0.5
 )";
@@ -136,6 +145,9 @@ int main(int argc, char** argv) {
   const fs::path script = demo.out / "script.txt";
   std::ofstream(script) << kScript;
   unsetenv("ORVANE_DRIVES");
+  // As under the shell, the program directory is the current one (the help
+  // file is found there).
+  if (chdir(ORVANE_BUILD_DATA) != 0) return 1;
   setenv("ORVANE_VIDEO", "headless", 1);
   setenv("ORVANE_INPUT", script.c_str(), 1);
   if (!SetGraphicsMode()) {
@@ -146,6 +158,7 @@ int main(int argc, char** argv) {
   SetFontDirectory(g_settings.program_directory);
   RegisterMsgboxHooks();
   RegisterTextFieldHooks();
+  RegisterListBoxHooks();
   PollEvent(1);
 
   FillBox(0, 0, 639, 479, RoleColour(role::kMainBackground));
@@ -168,12 +181,15 @@ int main(int argc, char** argv) {
   request.entries = {Entry(src, "notes.txt", true)};
   FileOpOutcome refused = FileOperation(kRenameOperation, request, hooks);
 
+  FileOpOutcome made = FileOperation(kMakeDirectoryOperation, request, hooks);
+
   request.confirm_copy = false;
   request.entries = {Entry(src, "big one.bin", true), Entry(src, "second.bin", true),
                      Entry(src, "third.bin", true)};
   FileOpOutcome copied = FileOperation(kCopyOperation, request, hooks);
 
   bool ok = renamed == FileOpOutcome::kDone && refused == FileOpOutcome::kAborted &&
+            made == FileOpOutcome::kDone && fs::is_directory(src / "new folder") &&
             copied == FileOpOutcome::kDone && fs::exists(src / "report 2026.old") &&
             !fs::exists(src / "report 2026.txt") && fs::exists(src / "notes.txt") &&
             fs::file_size(demo.out / "tree" / "dst" / "third.bin", error) == (30u << 20) &&

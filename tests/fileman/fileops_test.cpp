@@ -321,6 +321,21 @@ TEST_F(FileOpsTest, AccessDeniedOffersToSkipTheFile) {
   EXPECT_TRUE(HostNames(Dst()).empty());
 }
 
+TEST_F(FileOpsTest, DiskNotReadyIsRetriedUntilTheUserGivesUp) {
+  WriteHost(Src() / "a", "a");
+  SetCopyWriteLimitForTest(0, ENXIO);
+  Dialogue d;
+  d.answers = {1, 1, 0};  // copy: yes; retry: yes; retry: no
+  EXPECT_EQ(FileOperation(kCopyOperation, Request({"a"}), HooksFor(d)), FileOpOutcome::kAborted);
+  const std::vector<std::string> expected = {
+      "OK to copy selected files to||c:\\dst\\ ?",
+      "Disk not ready, retry?",
+      "Disk not ready, retry?",
+  };
+  EXPECT_EQ(d.messages, expected);
+  EXPECT_TRUE(HostNames(Dst()).empty());
+}
+
 TEST_F(FileOpsTest, EscapeInsideAFileStopsTheRunAndLeavesNoPartialFile) {
   WriteHost(Src() / "a big one", std::string(30u << 20, 'x'));
   WriteHost(Src() / "b after", "never copied");
