@@ -488,6 +488,34 @@ TEST_F(DropDown, KeysMoveChooseAndClose) {
   }
 }
 
+// A held drag onto the bottom strip scrolls by the repeat rule: nothing
+// before 0.4 s, then a step every 0.05 s. 20 items in 5 rows from y 118; the
+// bottom strip lies at y 204-214.
+TEST_F(DropDown, HeldStripScrollsByTheRepeatRule) {
+  struct Case {
+    const char* hold;
+    long least, most;  // steps of the top offset from 1
+  };
+  for (const Case& c : {Case{"0.3", 0, 0}, Case{"1", 8, 13}}) {
+    SCOPED_TRACE(c.hold);
+    ResetEventState();
+    g_probe = Probe{};
+    FillBox(0, 0, 639, 479, kBackground);
+    ClearOverlay();
+    WriteItems("list.dat", 20);
+    MakeField("list.dat", 2, 5);
+    Script(
+        std::string("wait 0.1\nmove 150 109\ndown\nmove 150 150\nwait 0.1\nmove 150 209\nwait ") +
+        c.hold + "\nmove 450 300\nup\nwait 0.1\n");
+    Run();
+    ASSERT_TRUE(g_probe.opened);
+    EXPECT_EQ(g_probe.bottom_strip.code, dropdown_code::kScrollDown);
+    const long steps = *std::max_element(g_probe.offsets.begin(), g_probe.offsets.end()) - 1;
+    EXPECT_GE(steps, c.least);
+    EXPECT_LE(steps, c.most);
+  }
+}
+
 TEST_F(DropDown, EntryButtonFieldDecidesWhichReleaseOpens) {
   WriteItems("list.dat", 10);
   HitRegion& r = MakeField("list.dat", 2, 5);
