@@ -21,7 +21,8 @@
 //   30, 31  Find..., Association..
 //   34, 35  Quick listing, Multiple selection check boxes
 //   36, 37  Select All, Deselect All
-//   41..46  Help, Close, Start, Options, status line (45), Swap
+//   41, 42  Help and Close, beside the title
+//   43..46  Start, Options, status line (45), Swap
 //   48, 49  source list "toplist.tmp", target list "botlist.tmp"
 //
 // Shortcuts of the pane that has the focus (SetPaneHotkeys): Alt+D its drive
@@ -29,10 +30,26 @@
 // region 28 (target), Up and Down its scroll arrows, Enter its Go button (the
 // Make Dir button while the new-directory field has the focus).
 //
+// Mouse in the source list (rows from its own geometry):
+//   left click          marks the entry (without Multiple: at most one mark,
+//                       none at first, so the status line can count files)
+//   two left clicks     on one row within 0.25 s, with an idle poll between
+//                       them: a directory is listed, a file opened
+//   right click         marks it and shows the file pop-up (Open With...
+//                       there for programs and files with an association)
+//   any other buttons   the open-with pop-up
+//
 // The status line is worked out again only after an event that can have
-// changed it (a code, a key, a click); an idle poll touches no file, so a
-// slow or dead network drive never stalls the window and an idle File
-// Manager costs no more than the idle desktop.
+// changed it (a code, a key, a click, a field's text); an idle poll touches
+// no file, so a slow or dead network drive never stalls the window and an
+// idle File Manager costs no more than the idle desktop.
+//
+// After a restart into the window the saved regions and the resume file
+// bring back both paths; both panes are read again (so that every entry is
+// known by its host name) and what was marked is marked again. A list store
+// that fails is opened afresh; a second failure within a second closes the
+// window. Any other unexpected failure closes the window and the desktop
+// tells its number.
 //
 // The windows and commands of later parts of the File Manager are reached
 // through FileManagerHooks; one left empty does nothing.
