@@ -168,6 +168,10 @@ wait 0.5
 snap $dir/fm_open_with.png
 key Esc
 wait 0.3
+click 150 $(row_y 2)
+click 150 $(row_y 2)
+wait 0.5
+snap $dir/fm_slow_clicks.png
 dblclick 150 $(row_y 2)
 wait 1
 snap $dir/fm_docs.png
@@ -185,6 +189,8 @@ probe_is "fixture" "$dir/fm_fixture.png" "14 14 14 15" \
   72,"$(row_y 1)" 72,"$(row_y 2)" 72,"$(row_y 3)" 72,"$(row_y 4)"
 # The right click marked readme.txt (row 5) and opened the pop-up over the list.
 probe_is "file pop-up" "$dir/fm_file_popup.png" "1" 400,"$(row_y 5)"
+# Two clicks on docs 0.6 s apart open nothing: still D:\ (big.bin in row 4).
+probe_is "slow clicks" "$dir/fm_slow_clicks.png" "14 15" 72,"$(row_y 2)" 72,"$(row_y 4)"
 # In D:\docs\ the parent ".." is first, then letter.txt with its icon-less row.
 probe_is "docs" "$dir/fm_docs.png" "14 15" 72,"$(row_y 1)" 72,"$(row_y 4)"
 [ "$(cat "$fixture/tools/opened.txt" 2>/dev/null)" = hello ] ||
