@@ -206,3 +206,38 @@ TEST_F(OpenTest, ANameWithALineBreakIsNotOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+int ClassifyAsDescribed(const std::string&, const std::string&) {
+  return -3;
+}
+
+// A described program runs as a child while the shell waits: the batch in
+// the work directory records it in "orvane.tmp" for the program, and both
+// files are gone afterwards.
+TEST_F(OpenTest, DescribedProgramsRunAsAChildAndLeaveNothingBehind) {
+  fs::create_directories(root_ / "tools");
+  fs::create_directories(root_ / "work");
+  const fs::path program = root_ / "tools" / "desc";
+  {
+    std::ofstream out(program);
+    out << "#!/bin/sh\ncat orvane.tmp > seen.txt\n";
+  }
+  fs::permissions(program, fs::perms::owner_all);
+  ResetOpenHooks();
+  g_open_hooks.classify = &ClassifyAsDescribed;
+  g_settings.program_directory = "C:\\";
+  g_settings.work_directory = "C:\\work\\";
+  ASSERT_EQ(ChangeDirectory("C:\\"), DosError::kNone);
+  EXPECT_EQ(OpenByAssociation(0, "C:\\", "C:\\tools\\desc"), OpenOutcome::kRanAsChild);
+  EXPECT_EQ(ReadWholeFile("C:\\tools\\seen.txt").value, "C:\\work\\\r\n");
+  EXPECT_FALSE(fs::exists(root_ / "tools" / "orvane.tmp"));
+  EXPECT_TRUE(fs::is_empty(root_ / "work"));  // no batch, no screen bands
+  EXPECT_FALSE(fs::exists(root_ / "ovheltmp.bat"));
+  EXPECT_FALSE(g_launch.launch_pending);
+  EXPECT_EQ(CurrentDirectory(), "C:\\");
+  ResetOpenHooks();
+}
+
+}  // namespace
