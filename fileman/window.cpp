@@ -658,12 +658,12 @@ void MenuCommand(int menu, int item) {
 }
 
 // A pop-up menu at the event position: the chosen item from 0, or -1.
-int Popup(const std::vector<std::string>& items) {
+int Popup(const std::vector<std::string>& items, std::string_view title = {}) {
   const std::array<std::string, kPopupItemCount> kept = g_menus.popup_items;
   ClearPopupItems();
   for (size_t n = 0; n < items.size() && n < size_t(kPopupItemCount); ++n)
     g_menus.popup_items[n] = items[n];
-  const int chosen = PopupMenuAt("", g_events.event_x, g_events.event_y);
+  const int chosen = PopupMenuAt(title, g_events.event_x, g_events.event_y);
   g_menus.popup_items = kept;
   return chosen;
 }
@@ -712,7 +712,7 @@ void OpenWithPopup(long record) {
     }
   }
   items.push_back("Cancel");
-  const int chosen = Popup(items);
+  const int chosen = Popup(items, "Open With");
   if (chosen < 0 || size_t(chosen) >= records.size()) return;
   const int16_t kind = int16_t(records[size_t(chosen)]);
   const std::string kind_text =
