@@ -209,7 +209,6 @@ void PrepareOpening() {
 
 // Puts the window's regions in place; false when the layout cannot be read.
 bool LoadWindowLayout() {
-  std::string message;
   if (MouseOverlay(kFileManagerLayout, 8) == DosError::kNone) return true;
   MouseOverlay(kFileManagerOverlay, 2);
   RestoreScreenBeneath();
