@@ -26,7 +26,8 @@ printf 'r\n' > "$fixture/readme.txt"
 
 mkdir -p "$home"
 cp "$data"/* "$home"/
-# orvane.ini with the Quick Start window and one FileMan shortcut onto D:\;
+# orvane.ini with the Quick Start window, a FileMan shortcut onto D:\ and a
+# program that leaves a marker;
 # one association: ".txt" files are copied into D:\tools as "opened.txt".
 python3 - "$data/orvane.ini" "$home" <<'PY'
 import struct, sys
@@ -35,7 +36,7 @@ lines = open(src, 'rb').read().decode().split('\r\n')
 lines[4] = ' 0 '   # setting 1: the shell ends for a program
 lines[21] = ' 1 '  # setting 17: Quick Start window
 head = lines[:lines.index('[0]')]
-menu = ['[0]', 'Fixture,D:\\*.*,,,,,,,, 3 ,']
+menu = ['[0]', 'Fixture,D:\\*.*,,,,,,,, 3 ,', 'Marker,touch marker.txt,,,,,,,, 1 ,']
 open(home + '/orvane.ini', 'wb').write(('\r\n'.join(head + menu) + '\r\n').encode())
 def text(s):
     return s.encode().ljust(80, b' ')
@@ -78,8 +79,9 @@ row_y() { echo $((108 + 16 * ($1 - 1))); }
 #    typing "d:" at the end of the path field lists drive D; the File menu
 #    opens from the menu bar; after "c:" in the path field, the Start button
 #    inside the window and its FileMan shortcut list D:\ again; Swap and
-#    Make Dir make a directory in the target D:\. Esc closes the window, Esc
-#    quits.
+#    Make Dir make a directory in the target D:\; a program started from the
+#    window's Start menu runs through the restart and the window comes back.
+#    Esc closes the window, Esc quits.
 cat > "$dir/quick.txt" <<SCRIPT
 wait 4
 click 300 242
@@ -111,6 +113,12 @@ type new dir
 key Enter
 wait 1
 snap $dir/fm_made_dir.png
+click 89 432
+wait 0.5
+key Down
+key Enter
+wait 2
+snap $dir/fm_after_program.png
 key Esc
 wait 0.5
 snap $dir/fm_closed.png
@@ -135,6 +143,9 @@ probe_is "start shortcut" "$dir/fm_start_shortcut.png" "14 14 14 15" \
 # there and lists it in the target pane.
 [ -d "$fixture/new dir" ] || fail "Make Dir did not make D:\\new dir"
 rmdir "$fixture/new dir"
+# The Start menu's program ran through the restart and the window came back.
+[ -f "$home/marker.txt" ] || fail "the program chosen in the window's Start menu did not run"
+probe_is "after program" "$dir/fm_after_program.png" "1 7 15" 300,24 53,18 300,200
 # Closed: the Quick Start window shows again where the File Manager was.
 probe_is "closed" "$dir/fm_closed.png" "1 3" 250,80 100,300
 expect_tidy "Quick Start session"
