@@ -668,7 +668,11 @@ int Popup(const std::vector<std::string>& items, std::string_view title = {}) {
 }
 
 void OpenColourDialog(int argument) {
-  if (g_fm_hooks.colour_dialog != nullptr) g_fm_hooks.colour_dialog(argument);
+  if (g_fm_hooks.colour_dialog != nullptr) {
+    g_fm_hooks.colour_dialog(argument);
+  } else if (g_desktop_hooks.colour_dialog != nullptr) {
+    g_desktop_hooks.colour_dialog(argument);
+  }
 }
 
 // Classifies a record the quick listing left unknown; its kind code.
@@ -936,7 +940,12 @@ void Dispatch(int code) {
       StartMenuFromWindow();
       return;
     case kOptions:
-      if (g_fm_hooks.options_dialog != nullptr) g_fm_hooks.options_dialog();
+      // The shell's options dialog, the desktop's own unless one is given.
+      if (g_fm_hooks.options_dialog != nullptr) {
+        g_fm_hooks.options_dialog();
+      } else if (g_desktop_hooks.options_dialog != nullptr) {
+        g_desktop_hooks.options_dialog();
+      }
       return;
     case kSwap:
       Swap();
