@@ -128,7 +128,7 @@ run_session quick.txt
 [ "$code" -eq 0 ] || fail "Quick Start session ended with $code: $(cat "$dir/quick.txt.out")"
 # The window: title bar, Close and Help beside it, the source list's
 # background, the status line.
-probe_is "window" "$dir/fm_quick.png" "1 7 7 15 7" 300,24 53,18 546,18 300,200 300,423
+probe_is "window" "$dir/fm_quick.png" "1 7 7 15 7" 300,24 53,18 546,18 400,291 300,423
 # Drive D: three folders (their icons' yellow), then big.bin without an icon.
 probe_is "drive D" "$dir/fm_drive_d.png" "14 14 14 15" \
   72,"$(row_y 1)" 72,"$(row_y 2)" 72,"$(row_y 3)" 72,"$(row_y 4)"
@@ -145,7 +145,7 @@ probe_is "start shortcut" "$dir/fm_start_shortcut.png" "14 14 14 15" \
 rmdir "$fixture/new dir"
 # The Start menu's program ran through the restart and the window came back.
 [ -f "$home/marker.txt" ] || fail "the program chosen in the window's Start menu did not run"
-probe_is "after program" "$dir/fm_after_program.png" "1 7 15" 300,24 53,18 300,200
+probe_is "after program" "$dir/fm_after_program.png" "1 7 15" 300,24 53,18 400,291
 # Closed: the Quick Start window shows again where the File Manager was.
 probe_is "closed" "$dir/fm_closed.png" "1 3" 250,80 100,300
 expect_tidy "Quick Start session"
