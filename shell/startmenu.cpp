@@ -325,6 +325,7 @@ constexpr int kEntriesRight = 135;           // entry regions: x .. x + 135
 constexpr int kArrowLeft = 125, kArrowRight = 150;
 constexpr int kBarLeft = 22, kBarRight = 128;  // the selection bar
 constexpr int kIconLeft = 2, kTitleLeft = 28, kArrowX = 133;
+static_assert(kMenuTitleWidth == kBarRight - kTitleLeft - 1);
 constexpr int kChildOffset = 124;
 
 constexpr std::string_view kHelpTopic = "DOS Menu";
@@ -369,6 +370,11 @@ struct Level {
   double rest_since_s = 0;
   bool rest_used = false;
   double outside_since_s = -1;
+
+  // A press outside a child level closed the child and is still held: it
+  // closes only the child, so until it is released this level does not
+  // close on it (it may still act on one of this level's rows).
+  bool child_press_held = false;
 };
 
 const MenuItem& Entry(int position) {
@@ -400,7 +406,7 @@ void DrawRowBar(const Level& level, int position, bool on) {
   const MenuItem& item = Entry(position);
   if (item.title.empty()) return;
   SelectFontAssignment(kMenuFontSlot);
-  int width = kBarRight - kTitleLeft - 1;
+  int width = kMenuTitleWidth;
   const std::string shown = FitText(item.title, width);
   DrawText(shown, x + kTitleLeft, MenuRowBaseline(level.at, level.last, position),
            RoleColour(on ? role::kMenuHilightText : role::kMenuTextForg));
@@ -603,6 +609,7 @@ Outcome OpenGroup(Level& level, int position) {
   child.opener = position;
   const int result = child.name.empty() ? kMenuCloseAll : ShowLevel(child);
   if (result == kMenuCloseAll) return Outcome::kCloseAll;
+  level.child_press_held = ReadMouse().buttons != 0;
   const int before = level.last;
   if (!LoadLevel(level)) return Outcome::kCloseAll;
   if (level.last != before) return ReopenLevel(level) ? Outcome::kStay : Outcome::kCloseAll;
@@ -736,6 +743,8 @@ Outcome HandleEvent(Level& level, int code) {
       LoadLevel(level);
       return Outcome::kStay;
     case menu_code::kClose:
+      // The outside region acts at the press (click kind 0).
+      if (level.child_press_held && g_events.click_kind == 0) return Outcome::kStay;
       return Outcome::kCloseLevel;
     case menu_code::kPointerMoved:
       return PointerOutside(level, g_events.event_x, g_events.event_y);
@@ -757,6 +766,7 @@ int ShowLevel(Level& level) {
     const std::string key = g_events.last_key;
     if (code != 0) outcome = HandleEvent(level, code);
     if (outcome == Outcome::kStay && !key.empty()) outcome = HandleKey(level, key);
+    if (level.child_press_held && ReadMouse().buttons == 0) level.child_press_held = false;
   }
   CloseLevel(level);
   --g_start_menu.open_levels;

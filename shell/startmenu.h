@@ -52,6 +52,9 @@ inline constexpr int kEntryClick = 1, kEntryRightClick = 2, kGroupArrow = 3, kHe
 // Geometry of a level.
 inline constexpr int kMenuRowHeight = 18;
 inline constexpr int kMenuWidth = 140;
+// A title is drawn from x + 28 in the menu font and cut to this width, so
+// that it ends before the selection bar's right end (x + 128).
+inline constexpr int kMenuTitleWidth = 99;
 inline constexpr std::string_view kGroupArrowDrawing = "u8fd6eu4fd2e";
 
 // One entry of a menu, fields in file order.

@@ -606,6 +606,46 @@ TEST_F(StartMenuWindow, ClosingKeysAndClicksReturnTwo) {
   }
 }
 
+TEST_F(StartMenuWindow, AClickOutsideAGroupClosesOnlyTheGroup) {
+  PutMenu("0", {"Group,,,,,,,,, 0 ,", "Prog,run,,,,,,,, 1 ,"});
+  PutMenu("A", {"Inner,inner,,,,,,,, 1 ,", "Deeper,,,,,,,,, 0 ,"});
+  PutPrograms("AB", 1);
+  // Root: top 410, x 0-140. The group at position 0 opens at (124, 446):
+  // top 446 - 18 - 21 = 407, bottom 446, x 124-264. Its group at position 1
+  // opens at (248, 446 - 18 - 3 = 425): top 368, bottom 425, x 248-388.
+  struct Case {
+    const char* clicks;
+    const char* launched;
+  };
+  const std::vector<Case> cases = {
+      // Far from every level: the group closes, the root stays; Up and
+      // Enter then start the root's second entry.
+      {"click 500 200\n", "0:1:Prog"},
+      // On the desktop just above the root, beside the group.
+      {"click 60 300\n", "0:1:Prog"},
+      // Two levels open: the click closes the innermost one only, a second
+      // click the next.
+      {"key Up\nkey Right\nclick 500 200\nclick 500 200\n", "0:1:Prog"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clicks);
+    g_seen = Seen{};
+    EXPECT_EQ(Run(std::string("key Right\n") + c.clicks + "key Up\nkey Enter\n"), kMenuCloseAll);
+    EXPECT_EQ(g_seen.launched, (std::vector<std::string>{c.launched}));
+    EXPECT_EQ(g_start_menu.open_levels, 0);
+  }
+  // With only the group open, one click leaves the root, whose Enter then
+  // opens the group again: the click did not reach the root.
+  g_seen = Seen{};
+  EXPECT_EQ(Run("key Right\nclick 500 200\nkey Enter\nkey Enter\n"), kMenuCloseAll);
+  EXPECT_EQ(g_seen.launched, (std::vector<std::string>{"A:0:Inner"}));
+  // A click on another row of the root closes the group, and the root, which
+  // stays open, takes it on that row.
+  g_seen = Seen{};
+  EXPECT_EQ(Run("key Right\nclick 60 420\n"), kMenuCloseAll);
+  EXPECT_EQ(g_seen.launched, (std::vector<std::string>{"0:1:Prog"}));
+}
+
 TEST_F(StartMenuWindow, MouseSelectsAndClicksRows) {
   PutMenu("0", {"Prog,run,,,,,,,, 1 ,", "Group,,,,,,,,, 0 ,", "Last,last,,,,,,,, 1 ,"});
   PutPrograms("B", 1);
@@ -853,4 +893,34 @@ TEST(StartMenuFiles, ShippedGroupsAndSectionsMatch) {
     EXPECT_TRUE(children.count(name)) << "section " << name << " belongs to no group";
     EXPECT_FALSE(lines.empty()) << "section " << name << " is empty";
   }
+}
+
+// Every title of the shipped Start menu is drawn whole in the shipped menu
+// font: none is cut at the selection bar's end.
+TEST_F(StartMenuWindow, ShippedTitlesFitTheirRows) {
+  for (const char* name : {"orvane.ini", "graphics.ini"})
+    fs::copy_file(fs::path(ORVANE_BUILD_DATA) / name, prog_ / name,
+                  fs::copy_options::overwrite_existing);
+  for (const fs::directory_entry& entry : fs::directory_iterator(ORVANE_BUILD_DATA)) {
+    if (entry.path().extension() == ".OVF")
+      fs::copy_file(entry.path(), prog_ / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+  }
+  ASSERT_EQ(ReadToolkitConfig().status, ConfigStatus::kOk);
+  std::ifstream in(prog_ / "orvane.ini", std::ios::binary);
+  std::string line;
+  bool in_menus = false;
+  int titles = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "[0]") in_menus = true;
+    if (!in_menus || line.empty() || IsMenuSectionLine(line)) continue;
+    const MenuItem item = ParseMenuLine(line);
+    SelectFontAssignment(kMenuFontSlot);
+    int width = kMenuTitleWidth;
+    EXPECT_EQ(FitText(item.title, width), item.title)
+        << item.title << " is " << TextWidth(item.title) << " pixels wide";
+    ++titles;
+  }
+  EXPECT_GT(titles, 10);
 }
