@@ -848,7 +848,9 @@ void TargetListClick() {
   }
 }
 
-// Step 9: the right button on the source path field.
+// Step 9: the right button on the source path field, when the field takes
+// it itself; as laid out the toolkit's context menu (colour, font, the
+// clipboard) answers the right button there.
 void SourcePathPopup() {
   const int chosen = Popup({"Change Color...", "Make DOS menu shortcut..."});
   if (chosen == 0) OpenColourDialog(-fm_region::kSourcePath);
