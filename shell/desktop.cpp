@@ -13,6 +13,7 @@
 #include "shell/launch.h"
 #include "shell/startmenu.h"
 #include "shell/startup.h"
+#include "toolkit/colours.h"
 #include "toolkit/events.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frames.h"
@@ -311,8 +312,19 @@ void DefaultEndProgram() {
   ExitProgram(0);
 }
 
+// A colour or a font assignment changed: the configuration is written back
+// before a launch as well as at Quit.
+void NoteConfigChanged() {
+  g_config.config_changed = true;
+}
+
+void DefaultColourDialog(int colour_role) {
+  ChangeColorsForRole(colour_role);
+}
+
 DesktopHooks DefaultDesktopHooks() {
   DesktopHooks hooks;
+  hooks.colour_dialog = &DefaultColourDialog;
   hooks.start_menu = &DefaultStartMenu;
   hooks.help = &DefaultHelp;
   hooks.ask_system_password = &DefaultAskSystemPassword;
@@ -466,6 +478,7 @@ void StartDesktop() {
   if (g_desktop.fresh_start) g_desktop.banner_time_s = SecondsSinceMidnight();
 
   if (!g_toolkit.started) StartToolkit();
+  SetColourSettingsChangedHook(&NoteConfigChanged);
   PollEvent(1);
   SetPointerShape("pointer.dat", 0, 0);
   SetArrowTexts(kUpArrowText, kDownArrowText);
