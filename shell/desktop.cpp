@@ -318,8 +318,15 @@ void NoteConfigChanged() {
   g_config.config_changed = true;
 }
 
-void DefaultColourDialog(int colour_role) {
-  ChangeColorsForRole(colour_role);
+// A role 0-27 (the colour-role menu names role 0 too), or the negative of a
+// region number of the current table (the File Manager's path pop-up).
+void DefaultColourDialog(int argument) {
+  if (argument >= 0) {
+    ChangeColorsForRole(argument);
+    return;
+  }
+  double region_argument = argument;
+  ChangeColorsDialog(region_argument);
 }
 
 DesktopHooks DefaultDesktopHooks() {
