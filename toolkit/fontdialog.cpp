@@ -222,6 +222,13 @@ void SetFontDirectoryChooser(FontDirectoryChooser chooser) {
 }
 
 std::string ChangeFontDialog(std::string_view purpose, int mode) {
+  // A second dialog (a right click inside this one) would take over the
+  // names its window saved.
+  if (g_font_dialog.open) {
+    if (mode != 2) MessageBox(kFontDialogInUse, kMessageKind);
+    return {};
+  }
+  g_font_dialog.open = true;
   KeptOverlay beneath = KeepOverlay(kFontLayoutName);
   constexpr int kBand = 127;
   std::array<KeptScreenArea, 3> bands;
@@ -275,6 +282,7 @@ std::string ChangeFontDialog(std::string_view purpose, int mode) {
   for (const KeptScreenArea& band : bands)
     PutBackScreenArea(band);
   g_font_dialog.previewed.clear();
+  g_font_dialog.open = false;
   if (!result.empty()) NoteSettingsChanged();
   return result;
 }

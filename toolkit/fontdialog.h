@@ -81,7 +81,10 @@ DosError DrawFontPreview(std::string_view dos_directory, std::string_view name, 
 // placed at (x, y)): a DOS directory, or "" when cancelled.
 using FontDirectoryChooser = std::string (*)(int x, int y);
 
+inline constexpr std::string_view kFontDialogInUse = "Change Font window is already in use.";
+
 struct FontDialogState {
+  bool open = false;      // one dialog at a time: a second one is refused with a message
   std::string directory;  // the font directory (DOS, ending in "\")
   std::string previewed;  // the font the preview shows ("" none)
   FontDirectoryChooser choose_directory = nullptr;

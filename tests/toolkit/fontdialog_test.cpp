@@ -193,6 +193,7 @@ TEST_F(FontDialog, ModeTwoFillsTheListWithDescriptionsFirst) {
 TEST_F(FontDialog, TheContextMenusChoiceGoesToTheSlotOfTheRegionsKind) {
   ClearOverlay();
   DefineRegion(4, 100, 100, 200, 120, 1, 4, 1, kind::kButton).label = "Press";
+  g_overlay.regions[4].value = 31;  // centred in the old font
   // Right click on the button, "Change Font..." (the second item), row 2, OK.
   Script("wait 0.2\nclick 150 110 right\nwait 0.3\nclick 190 101\nwait 0.3\n" + ClickRow(2) + kOk);
   for (int i = 0; i < 400 && FontAssignment(kButtonFontSlot) == kStartFontName; ++i)
@@ -200,6 +201,18 @@ TEST_F(FontDialog, TheContextMenusChoiceGoesToTheSlotOfTheRegionsKind) {
   EXPECT_EQ(FontAssignment(kButtonFontSlot), "orvbold.ovf");
   EXPECT_EQ(FontAssignment(kLabelFontSlot), kStartFontName);
   EXPECT_EQ(g_overlay.regions[4].redraw, 1) << "the buttons are drawn again";
+  EXPECT_EQ(g_overlay.regions[4].value, 0) << "and centre their captions anew";
+}
+
+TEST_F(FontDialog, ASecondDialogIsRefusedAndTheFirstKeepsItsScreen) {
+  g_font_dialog.open = true;
+  Script("wait 0.2\nkey Enter\nwait 0.2\n");
+  EXPECT_EQ(ChangeFontDialog("", 1), "");
+  EXPECT_TRUE(g_font_dialog.open);
+  for (const std::string& slot : g_overlays.slots)
+    EXPECT_TRUE(slot.empty()) << "nothing was saved for a second dialog";
+  for (const SavedRegion& saved : g_frames.saved)
+    EXPECT_TRUE(saved.name.empty());
 }
 
 }  // namespace
