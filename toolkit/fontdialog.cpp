@@ -88,7 +88,13 @@ void BuildList(int mode) {
 void ShowDirectory() {
   HitRegion& field = Region(kFontDirectoryRegion);
   field.label = Lower(g_font_dialog.directory);
-  field.value = 1;
+  // A long path shows its end, the part that tells directories apart.
+  SelectFontAssignment(kTextFieldFontSlot);
+  const int usable = field.x2 - field.x1 - 6;
+  size_t first = 0;
+  while (first + 1 < field.label.size() && TextWidth(field.label.substr(first)) > usable)
+    ++first;
+  field.value = int16_t(first + 1);
   field.redraw = 1;
 }
 
