@@ -218,4 +218,15 @@ TEST_F(ColourDialog, TheEventLoopsChangeColorOpensOnTheClickedRegion) {
   EXPECT_EQ(g_settings.colours[role::kListBoxBgrd], 9);
 }
 
+TEST_F(ColourDialog, AMessageBoxOpensTheDialogOnItsBackground) {
+  g_settings.colours[role::kDialogueBgrd] = 7;
+  // Right click on the box, its one item "Change Color...", Cyan, OK; the
+  // box is drawn again in the new colour and Enter closes it.
+  Script("wait 0.2\nclick 320 260 right\nwait 0.3\nclick 360 250\nwait 0.3\n" + ChooseColour(3) +
+         kOk + "wait 0.2\nkey Enter\nwait 0.2\n");
+  EXPECT_EQ(MessageBox("Hello", kMessageKind), 1);
+  EXPECT_EQ(g_settings.colours[role::kDialogueBgrd], 3);
+  EXPECT_EQ(g_changed_calls, 1);
+}
+
 }  // namespace
