@@ -13,6 +13,7 @@
 #include "shell/launch.h"
 #include "shell/startmenu.h"
 #include "shell/startup.h"
+#include "toolkit/colours.h"
 #include "toolkit/events.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frames.h"
@@ -318,8 +319,26 @@ void DefaultEndProgram() {
   ExitProgram(0);
 }
 
+// A colour or a font assignment changed: the configuration is written back
+// before a launch as well as at Quit.
+void NoteConfigChanged() {
+  g_config.config_changed = true;
+}
+
+// A role 0-27 (the colour-role menu names role 0 too), or the negative of a
+// region number of the current table (the File Manager's path pop-up).
+void DefaultColourDialog(int argument) {
+  if (argument >= 0) {
+    ChangeColorsForRole(argument);
+    return;
+  }
+  double region_argument = argument;
+  ChangeColorsDialog(region_argument);
+}
+
 DesktopHooks DefaultDesktopHooks() {
   DesktopHooks hooks;
+  hooks.colour_dialog = &DefaultColourDialog;
   hooks.start_menu = &DefaultStartMenu;
   hooks.help = &DefaultHelp;
   hooks.ask_system_password = &DefaultAskSystemPassword;
@@ -473,6 +492,7 @@ void StartDesktop() {
   if (g_desktop.fresh_start) g_desktop.banner_time_s = SecondsSinceMidnight();
 
   if (!g_toolkit.started) StartToolkit();
+  SetColourSettingsChangedHook(&NoteConfigChanged);
   PollEvent(1);
   SetPointerShape("pointer.dat", 0, 0);
   SetArrowTexts(kUpArrowText, kDownArrowText);

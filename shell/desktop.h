@@ -77,6 +77,7 @@ struct DesktopHooks {
   void (*open_file_manager)(const std::string& start_path) = nullptr;
   void (*options_dialog)() = nullptr;
   void (*date_time_dialog)() = nullptr;
+  // A role 0-27, or the negative of a region number of the current table.
   void (*colour_dialog)(int role) = nullptr;
 
   // Defaults from the toolkit and the Start menu.
