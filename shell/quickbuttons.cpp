@@ -136,7 +136,8 @@ void StartButton(int button) {
   }
   DiscardAllScreenImages();
   const ConfigWriteResult written = WriteMainConfig();
-  if (!written.ok()) Tell("Could not write " + written.file + ".||The configuration was not saved.");
+  if (!written.ok())
+    Tell("Could not write " + written.file + ".||The configuration was not saved.");
   EndSession(false);
   if (g_quick_hooks.end_program != nullptr) g_quick_hooks.end_program();
 }
@@ -294,11 +295,10 @@ void QuickButtonAction(int button, int mouse_button) {
     StartButton(button);
     return;
   }
-  const int chosen =
-      g_quick_hooks.popup_menu != nullptr
-          ? g_quick_hooks.popup_menu({"Edit Button", "Clear Button"}, g_events.event_x,
-                                     g_events.event_y)
-          : -1;
+  const int chosen = g_quick_hooks.popup_menu != nullptr
+                         ? g_quick_hooks.popup_menu({"Edit Button", "Clear Button"},
+                                                    g_events.event_x, g_events.event_y)
+                         : -1;
   if (chosen == 0) EditButton(button);
   if (chosen == 1) ClearButton(button);
 }
