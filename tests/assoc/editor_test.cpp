@@ -28,6 +28,11 @@ namespace {
 
 std::vector<std::string> told;
 
+std::string ReadHostFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // Drive C is a fresh directory: "prog" the program directory, "tools" with
 // the programs edit.com and view.exe.
 class AssocEditor : public ::testing::Test {
@@ -195,6 +200,59 @@ TEST_F(AssocEditor, TitlesStayUniqueOnAddAndOnEdit) {
   form.title = "Viewer";
   EXPECT_EQ(SaveAssocForm(form, 2, g_assoc.record_ids[1], {}), "");
   EXPECT_EQ(g_assoc.record_count, 2);
+}
+
+// Runs the dialogs on a headless display under a script of these lines.
+void RunScripted(const fs::path& root, const std::string& script, void (*dialog)()) {
+  std::ofstream(root / "script.txt") << script;
+  OpenHeadlessDisplayForTest();
+  ASSERT_TRUE(StartScript((root / "script.txt").string(), 0));
+  SetGraphicsMode();
+  SetFontDirectory("C:\\prog\\");
+  RegisterMsgboxHooks();
+  RegisterTextFieldHooks();
+  RegisterListBoxHooks();
+  PollEvent(1);
+  FillBox(0, 0, 639, 479, 3);
+  dialog();
+  CloseDisplay();
+}
+
+std::vector<std::string> asked;
+
+TEST_F(AssocEditor, CancelAfterAddingExtensionsLeavesTheStoreAsItWas) {
+  Add("Editor", "edit", {"TXT"});
+  const std::string before = ReadHostFile(root_ / "prog" / "ext.dat");
+  RunScripted(root_,
+              "click 308 225\ntype doc\nclick 358 225\nclick 308 225\ntype log\nclick 358 225\n"
+              "key Esc\n",
+              [] { EditAssoc("", g_assoc.record_ids[0]); });
+  EXPECT_EQ(ReadHostFile(root_ / "prog" / "ext.dat"), before);
+  EXPECT_EQ(g_assoc.extension_count, 1);
+  EXPECT_EQ(FindAssocByExtension("DOC").record, 0);
+  EXPECT_FALSE(fs::exists(root_ / "prog" / "asad.dat"));
+}
+
+TEST_F(AssocEditor, RemoveAsksWhileTheSettingSaysSoAndDropsTheExtensions) {
+  Add("Editor", "edit", {"TXT"});
+  Add("Viewer", "view", {"DOC", "TXT"});
+  asked.clear();
+  g_assoc_editor_hooks.confirm = [](const std::string& question) {
+    asked.push_back(question);
+    return true;
+  };
+  // The second title (row 2), Remove, Close.
+  RunScripted(root_, "click 150 108\nclick 323 146\nwait 0.3\nclick 323 266\n", &ShowAssocList);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Remove association item Viewer?"}));
+  EXPECT_EQ(g_assoc.record_count, 1);
+  EXPECT_EQ(FindAssocByExtension("TXT").title, "Editor");
+  EXPECT_EQ(FindAssocByExtension("DOC").record, 0);
+  // With setting 14 off nothing is asked.
+  asked.clear();
+  g_assoc_editor_hooks.confirm_removal = [] { return false; };
+  RunScripted(root_, "click 150 92\nclick 323 146\nwait 0.3\nclick 323 266\n", &ShowAssocList);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(g_assoc.record_count, 0);
 }
 
 // The real dialogs, driven by a script: a new association for "edit" with
