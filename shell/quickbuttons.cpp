@@ -295,10 +295,12 @@ void QuickButtonAction(int button, int mouse_button) {
     StartButton(button);
     return;
   }
-  const int chosen = g_quick_hooks.popup_menu != nullptr
-                         ? g_quick_hooks.popup_menu({"Edit Button", "Clear Button"},
-                                                    g_events.event_x, g_events.event_y)
-                         : -1;
+  // At the pointer: Alt with the digit has put it on the button.
+  const MouseState pointer = ReadMouse();
+  const int chosen =
+      g_quick_hooks.popup_menu != nullptr
+          ? g_quick_hooks.popup_menu({"Edit Button", "Clear Button"}, pointer.x, pointer.y)
+          : -1;
   if (chosen == 0) EditButton(button);
   if (chosen == 1) ClearButton(button);
 }

@@ -23,6 +23,11 @@ chmod +x "$dir/bin/bc"
 cat > "$dir/first.txt" <<SCRIPT
 wait 4
 snap $dir/first_desktop.png
+key Alt+3
+wait 0.5
+snap $dir/alt3_menu.png
+key Esc
+wait 0.3
 key Esc
 SCRIPT
 (export PATH="$dir/bin" SHELL=/bin/sh; unset VISUAL EDITOR; run_session first.txt; exit $code)
@@ -35,6 +40,10 @@ Calculator,bc -l
 ,
 ,"
 [ "$buttons" = "$expected" ] || fail "the first start left these buttons: $buttons"
+# Alt+3 opens the button menu at button 3: its lit last item lies over the
+# button's left part.
+got="$("$probe" "$dir/alt3_menu.png" 210,153 330,134 | tail -n +2 | tr '\n' ' ')"
+[ "$got" = "1 7 " ] || fail "Alt+3 menu: pixels are $got, expected 1 7"
 
 # 2. Button 2 set up through its dialog: right click, Edit Button, the
 #    caption, a command and a password; OK. Then a click on it.
