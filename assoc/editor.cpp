@@ -249,7 +249,9 @@ void Browse(Editor& editor) {
   if (chosen.empty()) return;
   ReadFields(editor.form);
   if (!TakeBrowsedProgram(chosen, editor.form)) {
-    Tell("A program whose name holds a double quote or a line break||cannot be associated.");
+    Tell(
+        "This program's name holds a blank or a character that a||command line would act on: "
+        "rename it to associate it.");
     return;
   }
   ShowFields(editor.form);
@@ -447,6 +449,14 @@ bool TakeBrowsedProgram(std::string_view chosen, AssocForm& form) {
       cut == std::string_view::npos ? std::string() : std::string(chosen.substr(0, cut + 1));
   const std::string program =
       std::string(cut == std::string_view::npos ? chosen : chosen.substr(cut + 1));
+  // The program's name starts the command the File Manager runs: a name from
+  // disk must stay one plain word there, so blanks, "%" and the characters a
+  // host command line acts on are not taken.
+  for (const char c : program) {
+    const bool plain = std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+                       std::string_view("._-+~@").find(c) != std::string_view::npos;
+    if (!plain) return false;
+  }
   form.directory = Lower(directory);
   form.program = Lower(program);
   if (Trim(form.title).empty() && !program.empty()) {

@@ -120,7 +120,8 @@ std::string CheckExtensionText(std::string_view typed, std::string& extension);
 AssocForm AssocFormOfMenuProgram(const MenuProgram& item);
 // A file chosen by Browse: the directory and program in lower case and, when
 // the title is empty, the program's name. False (the form unchanged) for a
-// name with a double quote or a line break.
+// name with a double quote or a line break, or a program name that would not
+// stay one plain word of a command line (only letters, digits and ._-+~@).
 bool TakeBrowsedProgram(std::string_view chosen, AssocForm& form);
 // Saves the form as record `record` (0: a new association with identifier
 // id) with the icon block, then the extension table. "" or the message.

@@ -157,7 +157,8 @@ TEST(AssocRules, ABrowsedProgramFillsTheFieldsAndHostileNamesAreRefused) {
   form.title = "Kept";
   ASSERT_TRUE(TakeBrowsedProgram("C:\\x\\a.b.exe", form));
   EXPECT_EQ(form.title, "Kept");
-  for (const char* name : {"C:\\x\\a\"b.exe", "C:\\x\\a\nb.exe"}) {
+  for (const char* name : {"C:\\x\\a\"b.exe", "C:\\x\\a\nb.exe", "C:\\x\\a b.exe",
+                           "C:\\x\\$(id).exe", "C:\\x\\50%.exe", "C:\\x\\a;b", "C:\\x\\`id`"}) {
     AssocForm untouched;
     EXPECT_FALSE(TakeBrowsedProgram(name, untouched));
     EXPECT_EQ(untouched.program, "");
