@@ -272,7 +272,10 @@ TEST_F(AssocEditor, AnAssociationAddedInTheDialogsIsFoundForItsExtensions) {
       << "snap " << (out / "assoc_list.png").string() << "\n"
       << "click 120 92\nclick 320 120\nwait 0.3\n"
       << "snap " << (out / "assoc_editor_edit.png").string() << "\n"
-      << "key Esc\nwait 0.3\nkey Esc\n";
+      << "key Esc\nwait 0.3\n"
+      // A double click on the title edits it too: the parameters get " -x".
+      << "dblclick 120 92\nwait 0.3\nclick 370 199\nkey End\ntype  -x\nclick 157 336\n"
+      << "wait 0.3\nkey Esc\n";
   OpenHeadlessDisplayForTest();
   ASSERT_TRUE(StartScript((root_ / "script.txt").string(), 0));
   SetGraphicsMode();
@@ -296,7 +299,7 @@ TEST_F(AssocEditor, AnAssociationAddedInTheDialogsIsFoundForItsExtensions) {
   ASSERT_TRUE(record.ok());
   EXPECT_EQ(RecordText(record.value, 1), "edit.com");
   EXPECT_EQ(RecordText(record.value, 2), "c:\\tools\\");
-  EXPECT_EQ(RecordText(record.value, 3), "%");
+  EXPECT_EQ(RecordText(record.value, 3), "% -x");
   EXPECT_EQ(FindAssocByProgram("C:\\TOOLS\\EDIT.COM").record, 1);
   EXPECT_FALSE(fs::exists(root_ / "prog" / "asochoos.dat"));
   EXPECT_FALSE(fs::exists(root_ / "prog" / "asad.dat"));
