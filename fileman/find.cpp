@@ -28,7 +28,10 @@ namespace {
 
 constexpr int kDialogWidth = 544, kDialogHalf = 144, kDialogHeight = 290;
 constexpr int kStatusWidthPx = 411;
-constexpr double kProgressSeconds = 0.05;  // progress drawn and Esc looked for this often
+// Progress is drawn and Stop looked for every so many directories, and not
+// more often than every kProgressSeconds.
+constexpr int kDirectoriesPerPoll = 64;
+constexpr double kProgressSeconds = 0.1;
 constexpr double kResultClickSeconds = 0.2;
 constexpr std::string_view kHelpTopic = "Find Files";
 constexpr int kHelpX = 220, kHelpY = 170;
@@ -161,15 +164,16 @@ void NoteFailure(TreeSearch& search, DosError error) {
 
 }  // namespace
 
-SearchEnd SearchTree(TreeSearch& search, const std::string& dos_directory, int depth) {
+namespace {
+
+// One directory by its DOS path and its host path (each sub-directory's host
+// path is its parent's and its whole host name, so no path is looked up
+// again on the way down).
+SearchEnd SearchBelow(TreeSearch& search, const std::string& dos_directory,
+                      const std::string& host_directory, int depth) {
   if (search.progress != nullptr && search.progress(dos_directory, search.context))
     return SearchEnd::kStopped;
-  Result<std::string> host = HostPath(dos_directory);
-  if (!host.ok()) {
-    ++search.unreadable;
-    return SearchEnd::kDone;
-  }
-  const TreeDirectory read = ReadTreeDirectory(host.value, search.mask, search.memory);
+  const TreeDirectory read = ReadTreeDirectory(host_directory, search.mask, search.memory);
   if (read.outcome == TreeDirectoryOutcome::kUnreadable) ++search.unreadable;
   if (read.outcome != TreeDirectoryOutcome::kRead) return SearchEnd::kDone;
   ++search.directories;
@@ -208,12 +212,26 @@ SearchEnd SearchTree(TreeSearch& search, const std::string& dos_directory, int d
   int64_t offset = 0;
   std::string name;
   SearchEnd end = SearchEnd::kDone;
+  const std::string host_parent = host_directory.empty() || host_directory.back() != '/'
+                                      ? host_directory + "/"
+                                      : host_directory;
   while (NextListedName(level, offset, name)) {
-    end = SearchTree(search, dos_directory + name + "\\", depth + 1);
+    end = SearchBelow(search, dos_directory + name + "\\", host_parent + name, depth + 1);
     if (end != SearchEnd::kDone) break;
   }
   RemoveNameList(level);
   return end;
+}
+
+}  // namespace
+
+SearchEnd SearchTree(TreeSearch& search, const std::string& dos_directory, int depth) {
+  Result<std::string> host = HostPath(dos_directory);
+  if (!host.ok()) {
+    ++search.unreadable;
+    return SearchEnd::kDone;
+  }
+  return SearchBelow(search, dos_directory, host.value, depth);
 }
 
 std::vector<FindMatch> ReadRawResults(const TreeSearch& search) {
@@ -264,6 +282,7 @@ struct FindDialogState {
   long count = 0;               // results in the list
   std::string status;           // what the status line is to read when idle
   double last_progress_s = -10;
+  int since_poll = 0;  // directories read since the last look for Stop
   double last_click_s = -10;
   long last_click_record = 0;
   bool located = false;
@@ -274,6 +293,15 @@ FindDialogState g_find;
 
 std::string ProgramFile(std::string_view name) {
   return g_settings.program_directory + std::string(name);
+}
+
+// Esc, or the left button down on Stop, while a search runs.
+bool StopAsked() {
+  if (ReadKey() == "\x1b") return true;
+  const MouseState mouse = ReadMouse();
+  const HitRegion& stop = R(find_region::kStop);
+  return (mouse.buttons & 1) != 0 && mouse.x >= stop.x1 && mouse.x <= stop.x2 &&
+         mouse.y >= stop.y1 && mouse.y <= stop.y2;
 }
 
 void SetStatus(std::string_view text) {
@@ -365,14 +393,16 @@ void RedrawAll() {
 // The progress of a search: the directory in the status line and one look
 // for Stop, at most every kProgressSeconds.
 bool SearchProgress(const std::string& dos_directory, void*) {
+  if (++g_find.since_poll < kDirectoriesPerPoll && g_find.last_progress_s >= 0) return false;
+  g_find.since_poll = 0;
   const double now = SecondsSinceMidnight();
   double since = now - g_find.last_progress_s;
   if (since < 0) since += 86400;
   if (since < kProgressSeconds) return false;
   g_find.last_progress_s = now;
   SetStatus("Searching " + Lower(dos_directory));
-  const int code = PollEvent(0);
-  return code == find_region::kStop || UnexpectedErrorPending();
+  PollEvent(3);
+  return StopAsked() || UnexpectedErrorPending();
 }
 
 // The result list and its companion, written afresh from the raw matches.
@@ -388,7 +418,8 @@ void AppendResults(const std::vector<FindMatch>& matches) {
   for (const FindMatch& match : matches) {
     if ((number - g_find.count) % 64 == 0) {
       SetStatus("Compiling and sorting list....(ESC aborts)");
-      if (PollEvent(0) == find_region::kStop) break;
+      PollEvent(3);
+      if (StopAsked()) break;
     }
     ClearItemBuffer();
     std::string kind_text;
