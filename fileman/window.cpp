@@ -10,8 +10,10 @@
 #include "common/settings.h"
 #include "common/text_file.h"
 #include "fileman/crypt.h"
+#include "fileman/disks.h"
 #include "fileman/drives.h"
 #include "fileman/fileops.h"
+#include "fileman/find.h"
 #include "fileman/listing.h"
 #include "fileman/open.h"
 #include "platform/dos.h"
@@ -307,6 +309,7 @@ void CloseWindow() {
   CloseAllFiles();
   DeleteStores();
   DeleteFile(g_settings.program_directory + std::string(kFindList));
+  DeleteFile(g_settings.program_directory + std::string(kFindCompanion));
   const std::string& start = g_fm_window.start_directory;
   if (start.size() >= 2) ChangeDrive(start[0]);
   ChangeDirectory(start);
@@ -621,7 +624,8 @@ void MenuCommand(int menu, int item) {
         CryptMarked(2);
         return;
       case kFindFiles:
-        if (g_fm_hooks.find_files != nullptr) g_fm_hooks.find_files(false);
+        if (g_fm_hooks.find_files != nullptr && g_fm_hooks.find_files(false) == 1)
+          TellHandOverFailure();
         return;
       case kChangeDir:
         if (g_fm_hooks.file_dialog != nullptr) {
@@ -912,7 +916,8 @@ void Dispatch(int code) {
       ListPane(Region(kTargetPath).label, kTargetPane);
       return;
     case kFind:
-      if (g_fm_hooks.find_files != nullptr) g_fm_hooks.find_files(false);
+      if (g_fm_hooks.find_files != nullptr && g_fm_hooks.find_files(false) == 1)
+        TellHandOverFailure();
       return;
     case kAssociations:
       MenuCommand(fm_menu::kOptions, fm_menu::kAssociations);
@@ -1074,6 +1079,9 @@ void ResetFileManagerHooks() {
   g_fm_hooks.help = &DefaultHelp;
   g_fm_hooks.file_operation = &DefaultFileOperation;
   g_fm_hooks.crypt = &DefaultCrypt;
+  g_fm_hooks.find_files = &FindFiles;
+  g_fm_hooks.format_disk = &FormatDiskDialog;
+  g_fm_hooks.copy_disk = &CopyDiskDialog;
 }
 
 std::string NoAssociationMessage(std::string_view name) {
@@ -1222,7 +1230,7 @@ void OpenFileManager(const std::string& start_path) {
   RefreshStatusLine();
   if (FileExists(g_settings.program_directory + std::string(kFindResumeLayout)) &&
       g_fm_hooks.find_files != nullptr) {
-    g_fm_hooks.find_files(true);
+    if (g_fm_hooks.find_files(true) == 1) TellHandOverFailure();
   }
   for (;;) {
     g_listbox.last_error = DosError::kNone;

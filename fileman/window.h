@@ -157,7 +157,8 @@ struct FileManagerHooks {
   void (*crypt)(int mode, const std::string& directory, const std::string& host_name) = nullptr;
 
   // Later windows.
-  void (*find_files)(bool reopen) = nullptr;  // true: after a restart
+  // Find Files (true: after a restart); 1 when a program was handed over.
+  int (*find_files)(bool reopen) = nullptr;
   void (*association_chooser)() = nullptr;
   void (*options_dialog)() = nullptr;  // the shell's options
   void (*file_manager_options)(int x, int y) = nullptr;
