@@ -687,16 +687,16 @@ TEST_F(StartMenuWindow, CancelledLaunchKeepsTheMenuOpen) {
   EXPECT_EQ(g_seen.launched, (std::vector<std::string>{"0:0:P0", "0:1:P1"}));
 }
 
-bool EditRecorder(const std::string& name, int position) {
+int EditRecorder(const std::string& name, int position) {
   g_seen.edited.push_back(name + ":" + std::to_string(position));
-  if (g_seen.edit_rewrites.empty()) return false;
+  if (g_seen.edit_rewrites.empty()) return 0;
   const std::string file = MenuFileName(name);
   if (g_seen.edit_rewrites == "-") {
     DeleteFile(file);
   } else {
     WriteFileAtomic(file, g_seen.edit_rewrites);
   }
-  return true;
+  return 1;
 }
 
 TEST_F(StartMenuWindow, EditedMenuIsReadAndDrawnAnewInThePlace) {
