@@ -704,7 +704,11 @@ int RunEntryDialog(std::string_view menu, MenuEntryForm& form, bool adding) {
     Message("The entry dialog could not be loaded.", kMessageKind);
     return kDialogCancelled;
   }
-  if (g_menu_edit_hooks.choose_program == nullptr) Region(kBrowseRegion) = HitRegion{};
+  if (g_menu_edit_hooks.choose_program == nullptr) {
+    // Without a file dialog the command line takes the button's place.
+    Region(kCommandField).x2 = Region(kBrowseRegion).x2;
+    Region(kBrowseRegion) = HitRegion{};
+  }
   SetField(kTitleField, form.item.title);
   for (int i = 0; i < kMenuCommandCount; ++i)
     SetField(kCommandField + i, form.item.commands[static_cast<size_t>(i)]);
