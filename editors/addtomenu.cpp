@@ -185,7 +185,9 @@ std::string BuildFileManagerEntry(int mode, const MenuAddSource& source, std::st
       item.commands[0] = source.directory.substr(0, 2);
       if (source.directory.size() >= 4)
         item.commands[1] = "cd " + Lower(WithoutLastBackslash(source.directory));
-      item.commands[2] = Quoted(Lower(source.file_name));
+      // A program of the current directory is named by a path, so that the
+      // command interpreter does not look for it along the search path.
+      item.commands[2] = "./" + Quoted(Lower(source.file_name));
       item.kind = source.key == -3 ? menu_kind::kOrvaneProgram : menu_kind::kDosProgram;
       item.icon = source.icon;
     }
