@@ -387,7 +387,7 @@ int EditMenuEntry(std::string_view menu, int position) {
   const bool adding = position < 0;
   if (!adding) {
     if (position > n || Slot(position).title.empty()) return kEditUnchanged;
-    if (IsGroupItem(Slot(position))) return RenameGroup(menu, position);
+    if (IsGroupItem(Slot(position))) return kEditUnchanged;  // groups are renamed instead
     form.item = Slot(position);
   } else {
     if (n >= kMenuSlotCount - 1) {
@@ -436,11 +436,19 @@ int MoveMenuEntry(std::string_view menu, int position) {
       ReportMenuWriteFailure(error, std::string(kHandOverFile));
       return kEditUnchanged;
     }
+    const std::string original = MenuLineText(Slot(position));
     std::string source(menu);
     const int moved = g_menu_edit_hooks.choose_target(kChooseMoveEntry, source);
     DeleteFile(HandOverFileName());
     if (moved == 0) return kEditUnchanged;
-    DeleteMenuEntry("-" + source, position);
+    // Moved within its own menu to before a group that stood in front of
+    // it: the old entry is one position further on now.
+    int old_position = position;
+    const int last = ReadMenuFile(source);
+    if (position + 1 <= last && MenuLineText(Slot(position)) != original &&
+        MenuLineText(Slot(position + 1)) == original)
+      old_position = position + 1;
+    DeleteMenuEntry("-" + source, old_position);
     return kEditCloseAll;
   }
   std::string group = MenuChildName(menu, position);

@@ -351,6 +351,14 @@ TEST_F(MenuEditor, MovingAGroupRefusals) {
   EXPECT_EQ(WorkMenus().size(), 7u);
 }
 
+TEST_F(MenuEditor, MovingAnEntryBehindAGroupWithinItsMenuRemovesTheOldOne) {
+  // An older menu with a program after its group.
+  UseMenus({{"0", {Program("P0"), Group("G1"), Program("P2")}}, {"B", {Program("B0")}}});
+  g_script.target = "0";
+  EXPECT_EQ(MoveMenuEntry("0", 2), kEditCloseAll);
+  ExpectMenus({{"0", {Program("P0"), Program("P2"), Group("G1")}}, {"C", {Program("B0")}}});
+}
+
 TEST_F(MenuEditor, MovingAnEntryCarriesItsPasswordAsItWasAndFixesTheSourceName) {
   const std::string stored = ProtectPassword("carried");
   const std::string line = "Locked,run,,,c15,,,,, 1 ," + stored;

@@ -8,6 +8,7 @@
 # test directory.
 set -u
 . "$(dirname "$0")/common.sh"
+[ -n "$probe" ] || fail "no png_probe given"
 ovshell="$(cd "$(dirname "$orvane")" && pwd)/ovshell"
 export ORVANE_SHELL="$ovshell"
 data="$(cd "$(dirname "$orvane")/../share/orvane" && pwd)"
@@ -71,7 +72,8 @@ expected="$(printf '%s\n' '[0]' 'Make Marker,touch marker.txt,,,,,,,, 1 ,' \
 [ "$got" = "$expected" ] || fail "after adding, orvane.ini reads: $got"
 if grep -rqi 'secret7' "$home" "$runtime" 2>/dev/null; then fail "the password stands in clear in a file"; fi
 
-# 2. After a restart the new entry asks for its password and runs.
+# 2. After a restart the new entry asks for its password: a wrong one is
+#    refused and asked again, the right one runs it.
 cat > "$dir/run.txt" <<SCRIPT
 wait 4
 key Space
@@ -81,6 +83,12 @@ wait 0.3
 key Enter
 wait 0.5
 snap $dir/item_password.png
+type Wrong
+key Enter
+wait 0.5
+snap $dir/wrong_password.png
+key Enter
+wait 0.5
 type Secret7
 key Enter
 wait 1
@@ -92,6 +100,15 @@ rm -f "$home/hello.txt"
 run_session run.txt
 [ "$code" -eq 0 ] || fail "run session ended with $code: $(cat "$dir/run.txt.out")"
 [ -f "$home/hello.txt" ] || fail "the added entry did not run"
+# The refusal stood on the screen before the entry ran.
+probe_is() {  # label file expected points...
+  local label="$1" file="$2" expected="$3"
+  shift 3
+  local got
+  got="$("$probe" "$file" "$@" | tail -n +2 | tr '\n' ' ')"
+  [ "$got" = "$expected " ] || fail "$label: pixels $* are $got, expected $expected"
+}
+probe_is "wrong password" "$dir/wrong_password.png" "7 1" 320,230 300,190
 
 # 3. Rename the group, then move the first entry into it.
 cat > "$dir/rename.txt" <<SCRIPT
