@@ -101,6 +101,25 @@ TEST_F(EditorDialogs, FileManShortcutShowsOnlyItsFields) {
   EXPECT_EQ(g_pixels, (std::vector<int>{window, window, window, field}));
 }
 
+TEST_F(EditorDialogs, ChoosingFileManShortcutHidesTheProgramFieldsAndSavesOnlyItsOwn) {
+  UseMenus({{"0", {"Editor,cd work,edit notes.txt,,c15,File:,,,, 1 ,"}}});
+  g_menu_edit_hooks.edit_icon = ReadPixelsOfOpenDialog;
+  g_pixels.clear();
+  // The kind's arrow, then the third kind of the list that opens below it.
+  Script("wait 0.3\nclick 345 175\nwait 0.3\nsnap " + Snap("entry_dialog_kinds") +
+         "\nclick 250 225\nwait 0.3\nclick 190 381\nwait 0.2\nkey Enter\nwait 0.3\n");
+  EXPECT_EQ(EditMenuEntry("0", 0), kEditLevelChanged);
+  const int window = RoleColour(role::kWindowBgrd);
+  const int field = RoleColour(role::kTextInputBgrd);
+  EXPECT_EQ(g_pixels, (std::vector<int>{window, window, window, field}));
+  ASSERT_EQ(ReadMenuFile("0"), 0);
+  const MenuItem& item = g_start_menu.items[0];
+  EXPECT_EQ(item.kind, menu_kind::kFileManShortcut);
+  EXPECT_EQ(item.commands[0], "cd work");
+  EXPECT_EQ(item.commands[1], "");
+  EXPECT_EQ(item.prompts[0], "");
+}
+
 TEST_F(EditorDialogs, ChooserAddsAFileIntoANewFolder) {
   UseMenus({{"0", {"P0,run,,,c15,,,,, 1 ,", "Tools,,,,,,,,, 0 ,"}},
             {"B", {"Inner,run inner,,,c15,,,,, 1 ,"}}});
