@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <cctype>
 
+#include "assoc/store.h"
 #include "common/item_record.h"
 #include "common/settings.h"
 #include "editors/menuedit.h"
+#include "fileman/listing.h"
+#include "fileman/window.h"
 #include "platform/dos.h"
 #include "platform/input.h"
+#include "platform/screen.h"
 #include "shell/config.h"
 #include "toolkit/events.h"
 #include "toolkit/fonts.h"
 #include "toolkit/help.h"
+#include "toolkit/icons.h"
 #include "toolkit/listbox.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/overlays.h"
@@ -122,7 +127,7 @@ std::string StartTitle(int mode, const MenuAddSource& source) {
   if (source.key < 0 && source.type_text != "Program File" && source.type_text != "Batch File" &&
       !source.type_text.empty())
     return source.type_text;
-  return source.file_name;
+  return source.shown_name.empty() ? source.file_name : source.shown_name;
 }
 
 std::string BuildFileManagerEntry(int mode, const MenuAddSource& source, std::string_view title,
@@ -146,7 +151,7 @@ std::string BuildFileManagerEntry(int mode, const MenuAddSource& source, std::st
     item.kind = menu_kind::kFileManShortcut;
     item.icon = g_config.default_item_icon;
   } else {
-    const std::string full_path = Quoted(Lower(source.directory + source.file_name));
+    const std::string full_path = Quoted(Lower(source.directory) + source.file_name);
     if (source.key > 0) {
       item.commands[0] = source.assoc_directory.substr(0, 2);
       if (source.assoc_directory.size() > 3)
@@ -187,7 +192,7 @@ std::string BuildFileManagerEntry(int mode, const MenuAddSource& source, std::st
         item.commands[1] = "cd " + Lower(WithoutLastBackslash(source.directory));
       // A program of the current directory is named by a path, so that the
       // command interpreter does not look for it along the search path.
-      item.commands[2] = "./" + Quoted(Lower(source.file_name));
+      item.commands[2] = "./" + Quoted(source.file_name);
       item.kind = source.key == -3 ? menu_kind::kOrvaneProgram : menu_kind::kDosProgram;
       item.icon = source.icon;
     }
@@ -447,4 +452,68 @@ int AddToStartMenu(int mode, const MenuAddSource& source) {
   if (mode != kChooseAddFile && mode != kChooseAddShortcut) return 0;
   std::string unused;
   return RunChooser(mode, unused, &source) != 0 ? 1 : 0;
+}
+
+namespace {
+
+// An icon block of a record as a drawing text: put at the chooser's corner
+// for a moment and captured (what lay there is put back at once).
+std::string IconTextOf(const ItemRecord& record) {
+  const int width = record.icon[0] | record.icon[1] << 8;
+  const int height = record.icon[2] | record.icon[3] << 8;
+  if (width <= 0 || height <= 0 || width > 18 || height > 16) return {};
+  ImageBlock block(record.icon.begin(), record.icon.end());
+  constexpr int kX = 88, kY = 74;
+  PollEvent(2);
+  const ImageBlock beneath = CaptureBlock(kX, kY, kX + 19, kY + 17);
+  std::string text;
+  if (PutBlock(kX, kY, block)) text = CaptureIconText(kX, kY);
+  PutBlock(kX, kY, beneath);
+  PollEvent(4);
+  return text;
+}
+
+bool ReadSourceRecord(long record, ItemRecord& item) {
+  Result<int> handle =
+      OpenFile(g_settings.program_directory + std::string(kSourceListStore), OpenMode::kRead);
+  if (!handle.ok()) return false;
+  const bool read = ReadItemRecord(handle.value, record, item) == DosError::kNone;
+  CloseFile(handle.value);
+  return read;
+}
+
+}  // namespace
+
+void FileManagerAddToStartMenu(int mode, long record) {
+  MenuAddSource source;
+  source.directory = ListingOf(Pane::kSource).path;
+  source.target_directory = ListingOf(Pane::kTarget).path;
+  if (mode == kChooseAddFile) {
+    const ListedEntry* entry = ListedEntryAt(Pane::kSource, record);
+    ItemRecord listed;
+    if (entry == nullptr || entry->directory || !ReadSourceRecord(record, listed)) return;
+    source.file_name = entry->host_name;
+    source.shown_name = std::string(RecordText(listed, 0));
+    source.type_text = std::string(RecordText(listed, 3));
+    source.key = listed.key;
+    source.icon = IconTextOf(listed);
+    if (source.key > 0) {
+      Result<ItemRecord> assoc = ReadAssocRecord(source.key);
+      if (!assoc.ok()) {
+        Message("The file's association could not be read.");
+        return;
+      }
+      source.assoc_program = std::string(RecordText(assoc.value, assoc_field::kProgram));
+      source.assoc_directory = std::string(RecordText(assoc.value, assoc_field::kDirectory));
+      source.assoc_parameters = std::string(RecordText(assoc.value, assoc_field::kParameters));
+      source.assoc_icon = IconTextOf(assoc.value);
+    }
+  } else if (mode != kChooseAddShortcut) {
+    return;
+  }
+  AddToStartMenu(mode, source);
+}
+
+void RegisterAddToMenu() {
+  g_fm_hooks.add_to_start_menu = FileManagerAddToStartMenu;
 }

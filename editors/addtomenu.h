@@ -22,7 +22,7 @@
 // break, no leading "["). A file name that becomes a command is written in
 // DOS double quotes, so it stays one word; names holding a line break or a
 // double quote are refused. Only the paths put into a command are written in
-// lower case: programs and their options keep their case.
+// lower case: programs, file names and options keep their case.
 
 #include <string>
 #include <string_view>
@@ -60,10 +60,11 @@ struct MenuAddSource {
   std::string directory;         // the current (source) directory, DOS form ending in "\"
   std::string target_directory;  // the other pane's directory, for "%T"
   // Mode 0: the selected entry as the file list holds it.
-  std::string file_name;  // DOS name
-  std::string type_text;  // its type text ("Program File", a description, ...)
-  int key = 0;            // above 0: it has an association; -3: a described program
-  std::string icon;       // its icon as a drawing text ("" the default item icon)
+  std::string file_name;   // the name as the host stores it (it keeps its case)
+  std::string shown_name;  // as the list shows it ("" the file name)
+  std::string type_text;   // its type text ("Program File", a description, ...)
+  int key = 0;             // above 0: it has an association; -3: a described program
+  std::string icon;        // its icon as a drawing text ("" the default item icon)
   // Mode 0 with an association (key above 0).
   std::string assoc_directory;  // DOS form ending in "\"
   std::string assoc_program;
@@ -103,6 +104,13 @@ int ChooseMenuTarget(int mode, std::string& menu_name);
 // Modes 0 and 2 for the File Manager: the chooser on that item. 1 when an
 // entry was added.
 int AddToStartMenu(int mode, const MenuAddSource& source);
+
+// The File Manager's "Add to DOS menu..." (mode 0, on source record
+// `record`) and "Make DOS menu shortcut..." (mode 2): gathers the entry, its
+// association and the panes' directories from the File Manager's listing and
+// opens the chooser. RegisterAddToMenu plugs it into the File Manager's hooks.
+void FileManagerAddToStartMenu(int mode, long record);
+void RegisterAddToMenu();
 
 // Mode 1 opens the association editor on a program's reference.
 struct AddToMenuHooks {

@@ -135,7 +135,7 @@ TEST_F(EditorDialogs, ChooserAddsAFileIntoANewFolder) {
   EXPECT_EQ(g_start_menu.items[1].title, "Docs");
   ASSERT_EQ(ReadMenuFile("BB"), 0);
   EXPECT_EQ(g_start_menu.items[0].title, "NOTES.TXT");
-  EXPECT_EQ(g_start_menu.items[0].commands[2], "./\"notes.txt\"");
+  EXPECT_EQ(g_start_menu.items[0].commands[2], "./\"NOTES.TXT\"");
   EXPECT_FALSE(fs::exists(prog_ / "asoovmnu.dat"));
 }
 

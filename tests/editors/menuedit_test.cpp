@@ -406,13 +406,13 @@ TEST_F(MenuEditor, FileManagerItemsBecomeQuotedCommands) {
   root_assoc.assoc_directory = "C:\\";
   root_assoc.assoc_parameters = "";
   const Case cases[] = {
-      {"program", plain, "C:", "cd c:\\data\\texts", "./\"run;rm.exe\"", 1},
-      {"described", described, "C:", "cd c:\\data\\texts", "./\"tool.exe\"", 2},
+      {"program", plain, "C:", "cd c:\\data\\texts", "./\"RUN;RM.EXE\"", 1},
+      {"described", described, "C:", "cd c:\\data\\texts", "./\"TOOL.EXE\"", 2},
       {"with %", with_percent, "C:", "cd c:\\edit",
-       "Edit -F \"c:\\data\\texts\\notes.txt\" --from \"c:\\data\\texts\" --to \"c:\\out\"", 1},
-      {"without %", without_percent, "C:", "cd c:\\edit", "Edit -Q \"c:\\data\\texts\\notes.txt\"",
+       "Edit -F \"c:\\data\\texts\\NOTES.TXT\" --from \"c:\\data\\texts\" --to \"c:\\out\"", 1},
+      {"without %", without_percent, "C:", "cd c:\\edit", "Edit -Q \"c:\\data\\texts\\NOTES.TXT\"",
        1},
-      {"root directory", root_assoc, "C:", "", "Edit \"c:\\data\\texts\\notes.txt\"", 1},
+      {"root directory", root_assoc, "C:", "", "Edit \"c:\\data\\texts\\NOTES.TXT\"", 1},
   };
   for (const Case& c : cases) {
     MenuItem item;
@@ -452,7 +452,7 @@ TEST_F(MenuEditor, FileManagerItemAndShortcutAreAddedToTheChosenFolder) {
   const MenuFiles menus = WorkMenus();
   ASSERT_EQ(menus.count("CB"), 1u);
   EXPECT_EQ(menus.at("CB").size(), 1u);
-  EXPECT_EQ(ParseMenuLine(menus.at("CB")[0]).commands[2], "./\"notes.txt\"");
+  EXPECT_EQ(ParseMenuLine(menus.at("CB")[0]).commands[2], "./\"NOTES.TXT\"");
   EXPECT_EQ(menus.at("C").back(), Group("Docs"));
   ASSERT_EQ(menus.at("0").size(), 3u);
   const MenuItem shortcut = ParseMenuLine(menus.at("0")[1]);
