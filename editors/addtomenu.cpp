@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "assoc/store.h"
+#include "common/item_buffer.h"
 #include "common/item_record.h"
 #include "common/settings.h"
 #include "editors/menuedit.h"
@@ -473,13 +474,16 @@ std::string IconTextOf(const ItemRecord& record) {
   return text;
 }
 
+// Record n of the source list, read through the list box (which holds its
+// store open) with the item record buffer kept as it was.
 bool ReadSourceRecord(long record, ItemRecord& item) {
-  Result<int> handle =
-      OpenFile(g_settings.program_directory + std::string(kSourceListStore), OpenMode::kRead);
-  if (!handle.ok()) return false;
-  const bool read = ReadItemRecord(handle.value, record, item) == DosError::kNone;
-  CloseFile(handle.value);
-  return read;
+  const ItemRecord kept = g_item_buffer.record;
+  long number = record;
+  ClearItemBuffer();
+  ListStoreText(number, kSourcePaneRegions.list, "");
+  item = g_item_buffer.record;
+  g_item_buffer.record = kept;
+  return !RecordText(item, 0).empty();
 }
 
 }  // namespace
