@@ -25,6 +25,12 @@
 #include "toolkit/regions.h"
 #include "toolkit/textfield.h"
 
+// The icon editor is part of the program once its module is.
+#if __has_include("editors/iconedit.h")
+#include "editors/iconedit.h"
+#define ORVANE_MENU_ICON_EDITOR 1
+#endif
+
 // [SECTION] Rules and helpers
 // [SECTION] Menu files
 // [SECTION] Commands
@@ -902,6 +908,15 @@ bool AskSystemPassword() {
   return AskPassword(expected, "") == 1;
 }
 
+#ifdef ORVANE_MENU_ICON_EDITOR
+// The icon editor on an entry's icon text; "" when it came back unchanged.
+std::string EditEntryIcon(const std::string& icon) {
+  int width = 0, height = 0;
+  std::string edited = EditIcon(icon, kIconTextMode, width, height);
+  return edited == icon ? std::string() : edited;
+}
+#endif
+
 MenuEditHooks DefaultMenuEditHooks() {
   MenuEditHooks hooks;
   hooks.message = MessageBox;
@@ -910,6 +925,9 @@ MenuEditHooks DefaultMenuEditHooks() {
   hooks.entry_dialog = RunEntryDialog;
   hooks.rename_dialog = RunRenameDialog;
   hooks.choose_target = ChooseMenuTarget;
+#ifdef ORVANE_MENU_ICON_EDITOR
+  hooks.edit_icon = EditEntryIcon;
+#endif
   return hooks;
 }
 
