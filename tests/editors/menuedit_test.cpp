@@ -266,6 +266,22 @@ TEST_F(MenuEditor, DeletingBeforeAGroupMovesItsFilesDownOneLetter) {
       {{"0", {Program("P0"), Group("G2")}}, {"B", {Group("CA")}}, {"BA", {Program("CA0")}}});
 }
 
+TEST_F(MenuEditor, AGroupWithSubgroupsIsRemovedOnlyAfterTheWarning) {
+  UseMenus({{"0", {Program("P0"), Group("G1")}},
+            {"B", {Program("B0"), Group("BB")}},
+            {"BB", {Program("X")}}});
+  g_script.answer = 0;
+  EXPECT_EQ(DeleteMenuEntry("0", 1), kEditUnchanged);
+  EXPECT_EQ(g_script.messages, (std::vector<std::string>{"Remove group 'G1' ?"}));
+  g_script.messages.clear();
+  g_script.answer = 1;
+  EXPECT_EQ(DeleteMenuEntry("0", 1), kEditLevelChanged);
+  EXPECT_EQ(g_script.messages,
+            (std::vector<std::string>{"Remove group 'G1' ?",
+                                      "Warning!! G1 contains subgroups, continue?"}));
+  ExpectMenus({{"0", {Program("P0")}}});
+}
+
 TEST_F(MenuEditor, LastRootEntryStays) {
   UseMenus({{"0", {Program("P0")}}});
   EXPECT_EQ(DeleteMenuEntry("0", 0), kEditUnchanged);
