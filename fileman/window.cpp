@@ -759,7 +759,7 @@ void FilePopup(long record) {
       RunFileOperation(fm_operation::kRename);
       return;
     case 7:
-      if (g_fm_hooks.add_to_start_menu != nullptr) g_fm_hooks.add_to_start_menu(0);
+      if (g_fm_hooks.add_to_start_menu != nullptr) g_fm_hooks.add_to_start_menu(0, record);
       if (g_filelist.quick_listing && KindOf(record) > 0)
         StoreEntryKind(Pane::kSource, record, kUnknownKind, "");
       return;
@@ -858,7 +858,7 @@ void TargetListClick() {
 void SourcePathPopup() {
   const int chosen = Popup({"Change Color...", "Make DOS menu shortcut..."});
   if (chosen == 0) OpenColourDialog(-fm_region::kSourcePath);
-  if (chosen == 1 && g_fm_hooks.add_to_start_menu != nullptr) g_fm_hooks.add_to_start_menu(2);
+  if (chosen == 1 && g_fm_hooks.add_to_start_menu != nullptr) g_fm_hooks.add_to_start_menu(2, 0);
 }
 
 // Step 10: the Start menu from inside the window.

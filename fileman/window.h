@@ -167,8 +167,8 @@ struct FileManagerHooks {
   void (*colour_dialog)(int argument) = nullptr;  // a role above 0, -region below
   // The file dialog: mode 1 a file, 3 a directory; "" when cancelled.
   std::string (*file_dialog)(int mode, const std::string& start, int x, int y) = nullptr;
-  // Add to Start menu: mode 0 the marked entry, 2 the source directory.
-  void (*add_to_start_menu)(int mode) = nullptr;
+  // Add to Start menu: mode 0 source record `record`, 2 the source directory.
+  void (*add_to_start_menu)(int mode, long record) = nullptr;
   void (*help)(const std::string& topic, int x, int y) = nullptr;
 };
 extern FileManagerHooks g_fm_hooks;
