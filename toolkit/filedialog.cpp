@@ -693,7 +693,10 @@ std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y) {
 
   // A full file name gives the pattern of its extension and the pending name.
   std::string spec(file_spec);
-  if (!HasWildcard(spec) && spec.size() >= 4) {
+  // (A spec naming an existing directory is listed as that directory.)
+  const std::string as_directory = NormaliseDialogDirectory(spec, ProgramDirectory());
+  const bool is_directory = !spec.empty() && !as_directory.empty() && DirectoryExists(as_directory);
+  if (!HasWildcard(spec) && spec.size() >= 4 && !is_directory) {
     if (spec[spec.size() - 4] == '.') s.pattern = "*." + spec.substr(spec.size() - 3);
     const size_t slash = spec.rfind('\\');
     if (slash != std::string::npos) {
