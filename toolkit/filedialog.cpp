@@ -278,7 +278,8 @@ void DeleteStore(std::string_view name) {
 
 void BuildDriveStore() {
   std::vector<StoreItem> items;
-  for (const std::string& text : DialogDriveTexts()) {
+  g_file_dialog.drives = DialogDriveTexts();
+  for (const std::string& text : g_file_dialog.drives) {
     StoreItem item{text, &g_file_dialog.fixed_icon};
     if (text.find("{cd-rom}") != std::string::npos) item.icon = &g_file_dialog.cdrom_icon;
     if (text.find("{5.25") != std::string::npos) item.icon = &g_file_dialog.floppy_icon;
@@ -293,25 +294,22 @@ void BuildDriveStore() {
 // [SECTION] Listing
 // ---------------------------------------------------------------------------
 
-bool NameBefore(const std::string& a, const std::string& b) {
-  const std::string ua = Upper(a), ub = Upper(b);
-  return ua != ub ? ua < ub : a < b;
-}
-
-// The names of the directory's entries of one kind, sorted, at most `keep`.
-std::vector<std::string> CollectNames(const std::string& directory, std::string_view pattern,
-                                      bool directories, size_t keep) {
-  std::vector<std::string> names;
-  const uint8_t mask = directories ? attr::kDirectory : 0;
-  Result<std::vector<HostDirEntry>> entries = ReadDirectoryEntries(directory, pattern, mask);
-  if (!entries.ok()) return names;
-  for (const HostDirEntry& entry : entries.value) {
-    const HostEntryKind wanted = directories ? HostEntryKind::kDirectory : HostEntryKind::kFile;
-    if (entry.kind != wanted || !DialogCanList(entry.name)) continue;
-    names.push_back(entry.name);
+// The names of entries of one kind, sorted by their capitals (ties in byte
+// order), at most `keep`.
+std::vector<std::string> SortedNames(const std::vector<HostDirEntry>& entries, HostEntryKind kind,
+                                     std::string_view pattern, size_t keep) {
+  std::vector<std::pair<std::string, std::string>> keyed;  // capitals, name
+  for (const HostDirEntry& entry : entries) {
+    if (entry.kind != kind || !DialogCanList(entry.name)) continue;
+    if (!pattern.empty() && !MatchWildcard(pattern, entry.name)) continue;
+    keyed.emplace_back(Upper(entry.name), entry.name);
   }
-  std::sort(names.begin(), names.end(), NameBefore);
-  if (names.size() > keep) names.resize(keep);
+  std::sort(keyed.begin(), keyed.end());
+  if (keyed.size() > keep) keyed.resize(keep);
+  std::vector<std::string> names;
+  names.reserve(keyed.size());
+  for (auto& [key, name] : keyed)
+    names.push_back(std::move(name));
   return names;
 }
 
@@ -396,8 +394,12 @@ bool ListSpec(std::string spec, int depth) {
   }
   const std::string normalised = NormaliseDialogDirectory(directory, ProgramDirectory());
   const std::string full = normalised.empty() ? std::string() : WithSlash(normalised);
-  if (full.empty() || !PatternUsable(pattern) || !DirectoryExists(full) ||
-      !ReadDirectoryEntries(full, "*.*", attr::kDirectory).ok()) {
+  Result<std::vector<HostDirEntry>> entries =
+      Result<std::vector<HostDirEntry>>::Fail(DosError::kPathNotFound);
+  const bool usable = !full.empty() && PatternUsable(pattern) && DirectoryExists(full);
+  // One read gives both lists (directories and ordinary files).
+  if (usable && !s.validate_only) entries = ReadDirectoryEntries(full, "*.*", attr::kDirectory);
+  if (!usable || (!s.validate_only && !entries.ok())) {
     BusyPointer(false);
     return RecoverListing(full.empty() ? spec : full, depth);
   }
@@ -408,14 +410,15 @@ bool ListSpec(std::string spec, int depth) {
   // The directory list: ".." first below a root, then the subdirectories.
   s.directories.clear();
   if (full.size() > 3) s.directories.push_back("..");
-  for (std::string& name : CollectNames(full, "*.*", true, kMaxDialogDirectories))
+  for (std::string& name :
+       SortedNames(entries.value, HostEntryKind::kDirectory, "", kMaxDialogDirectories))
     if (s.directories.size() < size_t(kMaxDialogDirectories)) s.directories.push_back(name);
   std::vector<StoreItem> items;
   for (const std::string& name : s.directories)
     items.push_back({DialogShownName(name), &s.folder_icon});
   WriteStore(kDirectoryStore, items);
 
-  s.files = CollectNames(full, pattern, false, kMaxDialogFiles);
+  s.files = SortedNames(entries.value, HostEntryKind::kFile, pattern, kMaxDialogFiles);
   items.clear();
   for (const std::string& name : s.files)
     items.push_back({DialogShownName(name), nullptr});
@@ -438,7 +441,7 @@ bool ListSpec(std::string spec, int depth) {
   if (in_window) {
     Region(fdr::kPath).state = int16_t(s.levels.size());
     Region(fdr::kPath).redraw = 1;
-    const std::vector<std::string> drives = DialogDriveTexts();
+    const std::vector<std::string>& drives = s.drives;
     for (size_t i = 0; i < drives.size(); ++i) {
       if (std::toupper(static_cast<unsigned char>(drives[i][0])) == full[0]) {
         Region(fdr::kDrive).state = int16_t(i + 1);
@@ -749,7 +752,7 @@ std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y) {
       }
       case fdr::kDrive: {
         const long item = Region(fdr::kDrive).state;
-        const std::vector<std::string> drives = DialogDriveTexts();
+        const std::vector<std::string>& drives = s.drives;
         if (item >= 1 && size_t(item) <= drives.size() &&
             std::toupper(static_cast<unsigned char>(drives[size_t(item - 1)][0])) != s.directory[0])
           ListSpec(drives[size_t(item - 1)].substr(0, 2));
@@ -777,6 +780,10 @@ std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y) {
   PutBackOverlay(beneath);
   PutBackScreenArea(screen);
   return result;
+}
+
+bool ListFileDialogSpec(std::string_view spec) {
+  return ListSpec(std::string(spec));
 }
 
 std::string ChooseWithFileDialog(int mode, const std::string& file_spec, int x, int y) {

@@ -99,6 +99,7 @@ struct FileDialogState {
   std::vector<std::string> files;        // host names of filedlg1.lst's records
   std::vector<std::string> directories;  // of filedlg2.lst (".." included)
   std::vector<std::string> levels;       // the path drop-down's items as texts
+  std::vector<std::string> drives;       // the drive drop-down's texts, read once at opening
   std::string examined;                  // the field text the typing aids saw last
   std::array<uint8_t, 198> folder_icon{};
   std::array<uint8_t, 198> fixed_icon{}, cdrom_icon{}, floppy_icon{}, floppy35_icon{};
@@ -116,6 +117,11 @@ std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y);
 std::string ChooseWithFileDialog(int mode, const std::string& file_spec, int x, int y);
 
 // ---- Pieces, for tests ---------------------------------------------------------
+
+// One listing of a spec as the dialog makes it: the stores, the kept names and
+// the state (also without the window, for tests and benchmarks). False when
+// even the fallback could not be listed.
+bool ListFileDialogSpec(std::string_view spec);
 
 // The window position aligned to text cells (kept on the screen).
 void AlignFileDialog(int& x, int& y);
