@@ -77,16 +77,34 @@ wait 0.2
 snap browse-after.png
 click 350 292
 wait 0.3
-# 6 Open File with the FIFO's full name given: Enter lists, Esc cancels
+# 6 Open File with the FIFO's full name given: Enter lists it (and falls
+# back); the path drop-down goes up to D:\, the drive drop-down is looked at,
+# help is shown over the dialog; Esc cancels
 key Enter
 wait 0.2
+click 395 107
+wait 0.2
+snap path-dropdown.png
+click 320 126
+wait 0.2
+click 395 260
+wait 0.2
+snap drive-dropdown.png
+key Esc
+wait 0.2
+key F1
+wait 0.3
+snap help.png
+key Esc
+wait 0.2
+snap open-up.png
 key Esc
 wait 0.2
 EOF
 
 export ORVANE_VIDEO=headless
 export ORVANE_INPUT="$dir/script.txt"
-export ORVANE_DRIVES="C=/;D=$tree:fixed:WORK;E=$tree/cd:cdrom"
+export ORVANE_DRIVES="A=$tree/cd:floppy35;C=/;D=$tree:fixed:WORK;E=$tree/cd:cdrom"
 timeout 60 "$demo" "$dir/program" "$dir/results.txt" \
   1 'D:\*.*' 3 'D:\' 3 'D:\docs' 2 'D:\docs\reports\new.txt' 4 'D:\hostile\*.*' \
   1 'D:\hostile\fifo' > "$dir/demo.out" 2>&1
@@ -107,7 +125,8 @@ $expected"
 
 [ ! -e "$tree/docs/reports/new.txt" ] || fail "Save As left the name it checked on disk"
 [ -p "$tree/hostile/fifo" ] || fail "the FIFO is gone"
-for shot in open-root open changedir changedir-invalid saveas-ask saveas browse browse-after; do
+for shot in open-root open changedir changedir-invalid saveas-ask saveas browse browse-after \
+  path-dropdown drive-dropdown help open-up; do
   [ -s "$dir/$shot.png" ] || fail "no snapshot $shot.png"
 done
 

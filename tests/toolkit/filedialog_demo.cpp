@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
                            "ORVANE.OVF", "ORVBOLD.OVF", "ORVNARR.OVF"})
     fs::copy_file(fs::path(ORVANE_BUILD_DATA) / name, program / name,
                   fs::copy_options::overwrite_existing, error);
+  // The help file is looked for from the current directory, as under the shell.
+  fs::current_path(program, error);
+  LoadDriveMap();
   Result<std::string> dir = DosPathOfHost(program.string());
   if (!dir.ok()) return 2;
   g_settings.program_directory = dir.value + (dir.value.back() == '\\' ? "" : "\\");
