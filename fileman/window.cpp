@@ -21,6 +21,7 @@
 #include "shell/launch.h"
 #include "shell/startmenu.h"
 #include "toolkit/events.h"
+#include "toolkit/filedialog.h"
 #include "toolkit/frames.h"
 #include "toolkit/help.h"
 #include "toolkit/listbox.h"
@@ -1074,6 +1075,7 @@ void ResetFileManagerHooks() {
   g_fm_hooks.help = &DefaultHelp;
   g_fm_hooks.file_operation = &DefaultFileOperation;
   g_fm_hooks.crypt = &DefaultCrypt;
+  g_fm_hooks.file_dialog = &ChooseWithFileDialog;
 }
 
 std::string NoAssociationMessage(std::string_view name) {
