@@ -279,6 +279,11 @@ void DeleteStore(std::string_view name) {
 void BuildDriveStore() {
   std::vector<StoreItem> items;
   g_file_dialog.drives = DialogDriveTexts();
+  // Keeping to one directory: only its drive.
+  if (!g_file_dialog.only_directory.empty())
+    std::erase_if(g_file_dialog.drives, [](const std::string& text) {
+      return std::toupper(static_cast<unsigned char>(text[0])) != g_file_dialog.only_directory[0];
+    });
   for (const std::string& text : g_file_dialog.drives) {
     StoreItem item{text, &g_file_dialog.fixed_icon};
     if (text.find("{cd-rom}") != std::string::npos) item.icon = &g_file_dialog.cdrom_icon;
@@ -358,6 +363,11 @@ bool RecoverListing(const std::string& failed, int depth) {
   if (s.validate_only) s.validation_failed = true;
   s.validate_only = false;
   if (depth >= 2) return false;
+  if (!s.only_directory.empty()) {
+    if (s.good_pattern.empty() || failed == s.only_directory) s.good_pattern = "*.*";
+    s.pattern = s.good_pattern;
+    return ListSpec(s.only_directory + s.good_pattern, depth + 1);
+  }
   if (s.good_directory.empty() || failed == s.good_directory) {
     s.pattern = "*.*";
     return ListSpec(ProgramDirectory() + "*.*", depth + 1);
@@ -396,7 +406,8 @@ bool ListSpec(std::string spec, int depth) {
   const std::string full = normalised.empty() ? std::string() : WithSlash(normalised);
   Result<std::vector<HostDirEntry>> entries =
       Result<std::vector<HostDirEntry>>::Fail(DosError::kPathNotFound);
-  const bool usable = !full.empty() && PatternUsable(pattern) && DirectoryExists(full);
+  const bool usable = !full.empty() && PatternUsable(pattern) && DirectoryExists(full) &&
+                      (s.only_directory.empty() || Upper(full) == Upper(s.only_directory));
   // One read gives both lists (directories and ordinary files).
   if (usable && !s.validate_only) entries = ReadDirectoryEntries(full, "*.*", attr::kDirectory);
   if (!usable || (!s.validate_only && !entries.ok())) {
@@ -408,11 +419,13 @@ bool ListSpec(std::string spec, int depth) {
   if (s.validate_only) return true;
 
   // The directory list: ".." first below a root, then the subdirectories.
+  // (None when the dialog keeps to one directory.)
   s.directories.clear();
-  if (full.size() > 3) s.directories.push_back("..");
-  for (std::string& name :
-       SortedNames(entries.value, HostEntryKind::kDirectory, "", kMaxDialogDirectories))
-    if (s.directories.size() < size_t(kMaxDialogDirectories)) s.directories.push_back(name);
+  if (full.size() > 3 && s.only_directory.empty()) s.directories.push_back("..");
+  if (s.only_directory.empty())
+    for (std::string& name :
+         SortedNames(entries.value, HostEntryKind::kDirectory, "", kMaxDialogDirectories))
+      if (s.directories.size() < size_t(kMaxDialogDirectories)) s.directories.push_back(name);
   std::vector<StoreItem> items;
   for (const std::string& name : s.directories)
     items.push_back({DialogShownName(name), &s.folder_icon});
@@ -425,9 +438,10 @@ bool ListSpec(std::string spec, int depth) {
   WriteStore(kFileStore, items);
 
   // The path drop-down: the root, then every level; the deepest selected.
+  // (Only the directory itself when the dialog keeps to it.)
   s.levels.clear();
-  s.levels.push_back(Upper(full.substr(0, 3)));
-  size_t start = 3;
+  s.levels.push_back(s.only_directory.empty() ? Upper(full.substr(0, 3)) : full);
+  size_t start = s.only_directory.empty() ? 3 : full.size();
   while (start < full.size()) {
     const size_t end = full.find('\\', start);
     s.levels.push_back(full.substr(start, end - start));
@@ -632,7 +646,11 @@ bool TakeTypedText(std::string& result) {
   }
   const std::string path =
       HasWildcard(text) || EndsWith(text, "\\") ? std::string() : TypedPath(text);
-  const PathIs what = path.empty() ? PathIs::kOther : Examine(path);
+  // When the dialog keeps to one directory, a name elsewhere is only listed
+  // (which brings the listing back to that directory).
+  const bool allowed = s.only_directory.empty() ||
+                       Upper(path.substr(0, path.rfind('\\') + 1)) == Upper(s.only_directory);
+  const PathIs what = path.empty() || !allowed ? PathIs::kOther : Examine(path);
   if (what == PathIs::kFile) {
     if (s.mode == file_dialog_mode::kSaveAs && !AskOverwrite()) return false;
     result = path;
@@ -684,7 +702,8 @@ void CheckTypingAids() {
 // [SECTION] Entry points
 // ---------------------------------------------------------------------------
 
-std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y) {
+std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y,
+                       std::string_view only_directory) {
   if (mode < file_dialog_mode::kOpenFile || mode > file_dialog_mode::kBrowseDisk) return {};
   if (g_file_dialog.open) return {};  // one file dialog at a time
   const int title = mode;
@@ -692,6 +711,12 @@ std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y) {
   ResetFileDialogState();
   FileDialogState& s = g_file_dialog;
   s.mode = mode;
+  if (!only_directory.empty()) {
+    const std::string only = NormaliseDialogDirectory(only_directory, ProgramDirectory());
+    // A directory that cannot be listed leaves nothing to choose.
+    if (only.empty() || !DirectoryExists(only)) return {};
+    s.only_directory = WithSlash(only);
+  }
   LoadIcons();
 
   // A full file name gives the pattern of its extension and the pending name.
@@ -787,5 +812,5 @@ bool ListFileDialogSpec(std::string_view spec) {
 }
 
 std::string ChooseWithFileDialog(int mode, const std::string& file_spec, int x, int y) {
-  return FileDialog(mode, file_spec, x, y);
+  return FileDialog(mode, file_spec, x, y, "");
 }

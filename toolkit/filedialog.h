@@ -93,6 +93,7 @@ struct FileDialogState {
   std::string pending_name;     // shown in the field after the next listing
   std::string good_directory;   // of the last listing that succeeded
   std::string good_pattern;
+  std::string only_directory;  // when set, the one directory offered ("\" at the end)
   std::string reference;       // directory + pattern as the last listing wrote it
   bool validate_only = false;  // a listing only checks the directory
   bool validation_failed = false;
@@ -110,8 +111,13 @@ void ResetFileDialogState();
 
 // Runs the dialog. The file spec may be a directory, a directory with a
 // pattern ("C:\DOS\*.EXE"), a pattern alone ("*.exe"), a full file name or
-// empty (the program directory). x and y come back aligned.
-std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y);
+// empty (the program directory). x and y come back aligned. With
+// only_directory (for instance the program directory, for a name that is
+// stored as a bare name) nothing but that directory is listed or accepted:
+// no subdirectories, only its drive, and a typed name elsewhere only lists
+// that directory again.
+std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y,
+                       std::string_view only_directory = "");
 // The same for callers that keep no position (a hook of the File Manager or
 // another dialog).
 std::string ChooseWithFileDialog(int mode, const std::string& file_spec, int x, int y);

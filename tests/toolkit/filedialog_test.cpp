@@ -115,6 +115,13 @@ class FileDialogRun : public ::testing::Test {
     return FileDialog(mode, spec, x, y);
   }
 
+  // The same, kept to the tree's top directory.
+  std::string RunKept(int mode, const std::string& spec, const std::string& script) {
+    EXPECT_TRUE(StartTestScript(host_ / "script.txt", "wait 0.2\n" + script + "wait 100000\n"));
+    int x = 50, y = 50;
+    return FileDialog(mode, spec, x, y, dos_tree_);
+  }
+
   fs::path host_, tree_;
   std::string program_, dos_tree_;
 };
@@ -231,6 +238,29 @@ TEST_F(FileDialogRun, CancelGivesEmptyTextAndPutsTheScreenBack) {
   EXPECT_EQ(Run(file_dialog_mode::kBrowseDisk, dos_tree_, "click 350 292\n"), "");
   EXPECT_EQ(ReadPixel(100, 100), 3);
   EXPECT_EQ(ReadPixel(300, 200), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileDialogRun, KeptToOneDirectoryNothingElseIsListedOrTaken) {
+  Touch(tree_ / "here.ico");
+  Touch(tree_ / "docs" / "there.ico");
+  EXPECT_EQ(RunKept(file_dialog_mode::kOpenFile, dos_tree_ + "docs\\*.ico", "key Esc\n"), "");
+  EXPECT_EQ(g_file_dialog.directory, dos_tree_);
+  EXPECT_TRUE(g_file_dialog.directories.empty());
+  EXPECT_EQ(g_file_dialog.files, (std::vector<std::string>{"here.ico"}));
+  EXPECT_EQ(g_file_dialog.levels, (std::vector<std::string>{dos_tree_}));
+  ASSERT_EQ(g_file_dialog.drives.size(), 1u);
+  EXPECT_EQ(g_file_dialog.drives[0][0], dos_tree_[0]);
+  // A name proposed in another directory is offered in the kept one.
+  EXPECT_EQ(RunKept(file_dialog_mode::kOpenFile, dos_tree_ + "docs\\there.ico", "key Enter\n"),
+            dos_tree_ + "there.ico");
+  EXPECT_EQ(RunKept(file_dialog_mode::kSaveAs, dos_tree_ + "docs\\new.ico", "key Enter\n"),
+            dos_tree_ + "new.ico");
+  EXPECT_FALSE(fs::exists(tree_ / "docs" / "new.ico"));
+  EXPECT_FALSE(fs::exists(tree_ / "new.ico"));
 }
 
 }  // namespace
