@@ -588,7 +588,8 @@ std::string TypedPath(const std::string& text) {
     name = text.substr(slash + 1);
   }
   const std::string full = NormaliseDialogDirectory(directory, ProgramDirectory());
-  if (full.empty() || name.empty()) return {};
+  // A name no listing would show is not taken either.
+  if (full.empty() || !DialogCanList(name) || name == "..") return {};
   return WithSlash(full) + name;
 }
 
