@@ -534,7 +534,15 @@ void BuildWindow(int mode_title) {
   ClearOverlay();
   const int c = (x + 13) / 8 + 1, r = (y + 47) / 16 + 1;
   HitRegion& title = DefineRegion(fdr::kTitle, x, y, x + 369, y + 18, 0, 0, 0, kind::kTitleBar);
-  title.label = std::string(kTitles[mode_title]);
+  // The title as the system's dialogs show theirs: letters spread, drawn bold.
+  for (char ch : kTitles[mode_title]) {
+    if (!title.label.empty()) title.label += ' ';
+    if (ch != ' ')
+      title.label += ch;
+    else
+      title.label += ' ';
+  }
+  title.value = 1;
   title.redraw = 1;
   HitRegion& field =
       DefineRegion(fdr::kField, x + 10, y + 23, x + 359, y + 39, 1, 0, 1, kind::kTextField);
