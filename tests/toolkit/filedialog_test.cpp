@@ -264,3 +264,21 @@ TEST_F(FileDialogRun, KeptToOneDirectoryNothingElseIsListedOrTaken) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileDialogRun, TheFieldRefusesTheCharactersNoNameMayHold) {
+  EXPECT_EQ(Run(file_dialog_mode::kOpenFile, dos_tree_ + "*.*",
+                "key End\ntype a;b\"c d+e\nwait 0.1\nkey Esc\n"),
+            "");
+  EXPECT_EQ(g_file_dialog.examined, dos_tree_ + "abcde");
+}
+
+TEST_F(FileDialogRun, OkWithADirectorySelectedEntersIt) {
+  // Row 2 of the directory list (".." is row 1): docs.
+  EXPECT_EQ(Run(file_dialog_mode::kChangeDir, dos_tree_,
+                "click 253 149\nwait 0.1\nkey Enter\nwait 0.1\nkey Enter\n"),
+            dos_tree_ + "docs\\");
+}
+
+}  // namespace
