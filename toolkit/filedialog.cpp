@@ -810,7 +810,9 @@ std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y,
   }
 
   s.open = false;
-  CloseListChannel();
+  // The stores are the dialog's own: none is left in the program directory.
+  for (std::string_view store : {kFileStore, kDirectoryStore, kPathStore, kDriveStore})
+    DeleteStore(store);
   PutBackOverlay(beneath);
   PutBackScreenArea(screen);
   return result;

@@ -125,6 +125,9 @@ $expected"
 
 [ ! -e "$tree/docs/reports/new.txt" ] || fail "Save As left the name it checked on disk"
 [ -p "$tree/hostile/fifo" ] || fail "the FIFO is gone"
+for store in filedlg1.lst filedlg2.lst filedlgr.lst filedlgd.lst; do
+  [ ! -e "$dir/program/$store" ] || fail "the dialog left $store behind"
+done
 for shot in open-root open changedir changedir-invalid saveas-ask saveas browse browse-after \
   path-dropdown drive-dropdown help open-up; do
   [ -s "$dir/$shot.png" ] || fail "no snapshot $shot.png"
