@@ -282,3 +282,30 @@ TEST_F(FileDialogRun, OkWithADirectorySelectedEntersIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileDialogDrives, TheDrivesComeFromTheDriveMap) {
+  const fs::path host = MakeTestDirectory("fdlgdrives");
+  const std::string h = host.string();
+  const char* old = std::getenv("ORVANE_DRIVES");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("ORVANE_DRIVES",
+         ("A=" + h + ":floppy;B=" + h + ":floppy35;C=/;D=" + h + ":cdrom;E=" + h +
+          ":fixed:DATA;F=" + h + "/missing")
+             .c_str(),
+         1);
+  LoadDriveMap();
+  // Floppies with size and capacity; every letter from the first CD-ROM on
+  // is a CD-ROM; a drive whose root cannot be entered is left out.
+  EXPECT_EQ(DialogDriveTexts(), (std::vector<std::string>{"A: {5.25\" 1.2m}", "B: {3.5\" 1.44m}",
+                                                          "C: {}", "D: {cd-rom}", "E: {cd-rom}"}));
+  if (old != nullptr)
+    setenv("ORVANE_DRIVES", saved.c_str(), 1);
+  else
+    unsetenv("ORVANE_DRIVES");
+  LoadDriveMap();
+  fs::remove_all(host);
+}
+
+}  // namespace
