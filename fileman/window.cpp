@@ -23,6 +23,7 @@
 #include "shell/launch.h"
 #include "shell/startmenu.h"
 #include "toolkit/events.h"
+#include "toolkit/filedialog.h"
 #include "toolkit/frames.h"
 #include "toolkit/help.h"
 #include "toolkit/listbox.h"
@@ -1082,6 +1083,7 @@ void ResetFileManagerHooks() {
   g_fm_hooks.find_files = &FindFiles;
   g_fm_hooks.format_disk = &FormatDiskDialog;
   g_fm_hooks.copy_disk = &CopyDiskDialog;
+  g_fm_hooks.file_dialog = &ChooseWithFileDialog;
 }
 
 std::string NoAssociationMessage(std::string_view name) {
