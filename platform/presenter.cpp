@@ -78,9 +78,10 @@ constexpr int kLongWaitMs = 5000;  // an idle wait's upper bound: nothing is los
 struct PresenterState {
   const SdlLibrary* sdl = nullptr;
   SDL_Window* window = nullptr;
-  uint32_t wake_event = 0;   // a drawing program asked for something
-  uint32_t child_event = 0;  // the awaited child ended
-  std::vector<uint32_t> frame;
+  uint32_t wake_event = 0;            // a drawing program asked for something
+  uint32_t child_event = 0;           // the awaited child ended
+  std::vector<uint32_t> frame;        // the picture being shown
+  std::vector<uint32_t> shown_frame;  // the one before it
   uint32_t presented_change = 0;
   uint32_t presented_pointer = 0;
   bool presented_once = false;
@@ -150,6 +151,7 @@ bool OpenWindow(int scale) {
   g_presenter.wake_event = events;
   g_presenter.child_event = events + 1;
   g_presenter.frame.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
+  g_presenter.shown_frame = g_presenter.frame;
   g_presenter.presented_once = false;
   g_presenter.clear_borders = true;
   // Requests made before the window opened are not served late.
@@ -393,14 +395,31 @@ void HandleEvent(const SDL_Event& event, DisplaySegment& segment) {
 namespace {
 
 // Writes the composed frame into the window's surface at the picture's place
-// and size; the rest of the surface is black.
+// and size; the rest of the surface is black. Only the rows that changed
+// since the last frame are written and shown, unless the whole window must
+// be drawn again (a new size, an exposure).
 void Present(DisplaySegment& segment) {
   const SdlLibrary& sdl = Sdl();
   SDL_Surface* surface = sdl.SDL_GetWindowSurface(g_presenter.window);
   if (surface == nullptr) return;
-  ComposeFrame(segment, g_presenter.frame.data());
   const PictureRect picture = FitPicture(surface->w, surface->h);
   if (picture.width <= 0) return;
+  std::swap(g_presenter.frame, g_presenter.shown_frame);
+  ComposeFrame(segment, g_presenter.frame.data());
+  const bool whole = g_presenter.clear_borders;
+  int first_row = 0, last_row = kScreenHeight - 1;
+  if (!whole) {
+    const auto row_differs = [](int row) {
+      const size_t at = static_cast<size_t>(row) * kScreenWidth;
+      return std::memcmp(g_presenter.frame.data() + at, g_presenter.shown_frame.data() + at,
+                         kScreenWidth * sizeof(uint32_t)) != 0;
+    };
+    while (first_row < kScreenHeight && !row_differs(first_row))
+      ++first_row;
+    if (first_row == kScreenHeight) return;
+    while (last_row > first_row && !row_differs(last_row))
+      --last_row;
+  }
   const bool direct = surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
                       surface->format->format == SDL_PIXELFORMAT_RGB888;
   // Other surface formats get the picture converted, row by row.
@@ -410,18 +429,19 @@ void Present(DisplaySegment& segment) {
     source_x[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * kScreenWidth / picture.width);
   if (SDL_MUSTLOCK(surface) && sdl.SDL_LockSurface(surface) != 0) return;
   auto* pixels = static_cast<uint8_t*>(surface->pixels);
+  int top = surface->h, bottom = -1;
   for (int y = 0; y < surface->h; ++y) {
+    const bool inside = y >= picture.y && y < picture.y + picture.height;
+    const int sy =
+        inside ? static_cast<int>(int64_t{y - picture.y} * kScreenHeight / picture.height) : -1;
+    if (!whole && (sy < first_row || sy > last_row)) continue;
     uint32_t* row = direct ? reinterpret_cast<uint32_t*>(pixels + int64_t{y} * surface->pitch)
                            : row_buffer.data();
-    const bool inside = y >= picture.y && y < picture.y + picture.height;
     if (!inside) {
-      if (g_presenter.clear_borders || !direct) std::fill(row, row + surface->w, 0xFF000000u);
+      std::fill(row, row + surface->w, 0xFF000000u);
     } else {
-      if (g_presenter.clear_borders || !direct) {
-        std::fill(row, row + picture.x, 0xFF000000u);
-        std::fill(row + picture.x + picture.width, row + surface->w, 0xFF000000u);
-      }
-      const int sy = static_cast<int>(int64_t{y - picture.y} * kScreenHeight / picture.height);
+      std::fill(row, row + picture.x, 0xFF000000u);
+      std::fill(row + picture.x + picture.width, row + surface->w, 0xFF000000u);
       const uint32_t* source = g_presenter.frame.data() + static_cast<size_t>(sy) * kScreenWidth;
       uint32_t* out = row + picture.x;
       for (int x = 0; x < picture.width; ++x)
@@ -432,9 +452,16 @@ void Present(DisplaySegment& segment) {
                             surface->format->format, pixels + int64_t{y} * surface->pitch,
                             surface->pitch);
     }
+    top = std::min(top, y);
+    bottom = y;
   }
   if (SDL_MUSTLOCK(surface)) sdl.SDL_UnlockSurface(surface);
-  sdl.SDL_UpdateWindowSurface(g_presenter.window);
+  if (whole) {
+    sdl.SDL_UpdateWindowSurface(g_presenter.window);
+  } else if (bottom >= top) {
+    const SDL_Rect rows{0, top, surface->w, bottom - top + 1};
+    sdl.SDL_UpdateWindowSurfaceRects(g_presenter.window, &rows, 1);
+  }
   g_presenter.clear_borders = false;
 }
 
