@@ -137,6 +137,11 @@ bool OpenWindow(int scale) {
   g_presenter.window =
       sdl.SDL_CreateWindow("Orvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                            kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (g_presenter.window != nullptr && sdl.SDL_GetWindowSurface(g_presenter.window) == nullptr) {
+    // A video driver without a surface of its own (Wayland without X):
+    // the library backs the surface with a renderer of its choice.
+    sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+  }
   if (g_presenter.window == nullptr || sdl.SDL_GetWindowSurface(g_presenter.window) == nullptr) {
     std::fprintf(stderr, "orvane: cannot open the display: %s\n", sdl.SDL_GetError());
     if (g_presenter.window != nullptr) sdl.SDL_DestroyWindow(g_presenter.window);
