@@ -14,6 +14,8 @@ namespace {
 // Far above what 1000 records or entries take; a bigger file is not read.
 constexpr size_t kMaxStoreBytes = 16u << 20;
 constexpr size_t kOldMarkOffset = 440;
+constexpr size_t kKeyOffset = kItemRecordSize - 4;
+constexpr size_t kRecordsPerBlock = 32;
 
 int16_t GetInt16(std::string_view bytes, size_t offset) {
   return static_cast<int16_t>(static_cast<uint16_t>(
@@ -171,22 +173,88 @@ Result<std::string> ReadExtensionFile() {
   return bytes;
 }
 
+// The identifiers are gathered a block of records at a time, so the load
+// needs neither the whole file in memory nor a read for every record.
 DosError LoadRecordTable() {
   g_assoc.record_count = 0;
   g_assoc.records_loaded = false;
   g_assoc.records_cut = false;
+  g_assoc.program_keys_loaded = false;
   DosError error = EnsureAssocFile();
   if (error != DosError::kNone) return error;
-  Result<std::string> bytes = ReadAssocFile();
-  if (!bytes.ok()) return bytes.error;
-  size_t count = bytes.value.size() / kItemRecordSize;
-  g_assoc.records_cut = count > static_cast<size_t>(kMaxAssocRecords);
+  Result<int> handle = OpenFile(AssocFilePath(kAssocFileName), OpenMode::kRead);
+  if (!handle.ok()) return handle.error;
+  Result<int64_t> length = HandleLength(handle.value);
+  error = length.ok() ? DosError::kNone : length.error;
+  if (error == DosError::kNone && (length.value % static_cast<int64_t>(kItemRecordSize) != 0 ||
+                                   length.value > static_cast<int64_t>(kMaxStoreBytes))) {
+    error = DosError::kPathFileAccess;
+  }
+  size_t count = error == DosError::kNone ? static_cast<size_t>(length.value) / kItemRecordSize : 0;
+  const bool cut = count > static_cast<size_t>(kMaxAssocRecords);
   count = std::min(count, static_cast<size_t>(kMaxAssocRecords));
-  for (size_t n = 0; n < count; ++n)
-    g_assoc.record_ids[n] = GetInt16(bytes.value, n * kItemRecordSize + kItemRecordSize - 4);
+  std::array<char, kRecordsPerBlock * kItemRecordSize> block;
+  for (size_t first = 0; first < count && error == DosError::kNone; first += kRecordsPerBlock) {
+    const size_t records = std::min(kRecordsPerBlock, count - first);
+    const size_t wanted = records * kItemRecordSize;
+    Result<size_t> read =
+        ReadAt(handle.value, static_cast<int64_t>(first * kItemRecordSize), block.data(), wanted);
+    if (!read.ok()) {
+      error = read.error;
+      break;
+    }
+    if (read.value != wanted) {
+      error = DosError::kPathFileAccess;
+      break;
+    }
+    const std::string_view bytes(block.data(), wanted);
+    for (size_t n = 0; n < records; ++n)
+      g_assoc.record_ids[first + n] = GetInt16(bytes, n * kItemRecordSize + kKeyOffset);
+  }
+  CloseFile(handle.value);
+  if (error != DosError::kNone) return error;
+  g_assoc.records_cut = cut;
   g_assoc.record_count = static_cast<int>(count);
   g_assoc.records_loaded = true;
   return DosError::kNone;
+}
+
+uint32_t ProgramKeyOf(std::string_view full_path) {
+  uint32_t hash = 2166136261u;
+  for (char c : full_path) {
+    hash ^= static_cast<uint8_t>(UpperChar(c));
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+uint32_t ProgramKeyOfRecord(const ItemRecord& record) {
+  return ProgramKeyOf(std::string(RecordText(record, assoc_field::kDirectory)) +
+                      std::string(RecordText(record, assoc_field::kProgram)));
+}
+
+// Reads every record once, one at a time, for its program key.
+DosError LoadProgramKeys() {
+  if (!g_assoc.records_loaded) return DosError::kPathFileAccess;
+  Result<int> handle = OpenFile(AssocFilePath(kAssocFileName), OpenMode::kRead);
+  if (!handle.ok()) return handle.error;
+  DosError error = DosError::kNone;
+  ItemRecordBytes bytes{};
+  for (int n = 1; n <= g_assoc.record_count && error == DosError::kNone; ++n) {
+    Result<size_t> read = ReadAt(handle.value, static_cast<int64_t>(n - 1) * kItemRecordSize,
+                                 bytes.data(), bytes.size());
+    if (!read.ok()) {
+      error = read.error;
+    } else if (read.value != kItemRecordSize) {
+      error = DosError::kPathFileAccess;
+    } else {
+      g_assoc.program_keys[static_cast<size_t>(n - 1)] =
+          ProgramKeyOfRecord(DecodeItemRecord(bytes));
+    }
+  }
+  CloseFile(handle.value);
+  g_assoc.program_keys_loaded = error == DosError::kNone;
+  return error;
 }
 
 DosError LoadExtensionTable() {
@@ -263,6 +331,17 @@ bool MarksAreZero(std::string_view bytes, size_t record_size) {
   return true;
 }
 
+// Old stores were often closed with a DOS end-of-file byte. A store in the
+// current form never ends in one (its last byte is the high byte of a mark,
+// always 0 in the file), so a trailing 0x1A after whole 442-byte records is
+// that byte and not part of any record.
+std::string_view WithoutEndOfFileByte(std::string_view bytes) {
+  if (bytes.size() % kOldAssocRecordSize == 1 && bytes.back() == '\x1A') {
+    bytes.remove_suffix(1);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 void ResetAssocIndex() {
@@ -324,19 +403,27 @@ AssocMatch FindAssocByExtension(std::string_view extension) {
 AssocMatch FindAssocByProgram(std::string_view full_path) {
   AssocMatch match;
   if (g_assoc.record_count == 0) return match;
-  Result<std::string> bytes = ReadIndexedRecords();
-  if (!bytes.ok()) {
-    match.error = bytes.error;
-    return match;
+  if (!g_assoc.program_keys_loaded) {
+    DosError error = LoadProgramKeys();
+    if (error != DosError::kNone) {
+      match.error = error;
+      return match;
+    }
   }
-  std::string wanted = UpperText(full_path);
+  const uint32_t wanted_key = ProgramKeyOf(full_path);
+  const std::string wanted = UpperText(full_path);
   for (int n = 1; n <= g_assoc.record_count; ++n) {
-    ItemRecord record = DecodeItemRecord(RecordBytesAt(bytes.value, n));
-    std::string path = UpperText(std::string(RecordText(record, assoc_field::kDirectory)) +
-                                 std::string(RecordText(record, assoc_field::kProgram)));
+    if (g_assoc.program_keys[static_cast<size_t>(n - 1)] != wanted_key) continue;
+    Result<ItemRecord> record = ReadAssocRecord(n);
+    if (!record.ok()) {
+      match.error = record.error;
+      return match;
+    }
+    std::string path = UpperText(std::string(RecordText(record.value, assoc_field::kDirectory)) +
+                                 std::string(RecordText(record.value, assoc_field::kProgram)));
     if (path == wanted) {
       match.record = n;
-      match.title = RecordText(record, assoc_field::kTitle);
+      match.title = RecordText(record.value, assoc_field::kTitle);
       return match;
     }
   }
@@ -410,6 +497,7 @@ DosError SaveAssocRecord(const ItemRecord& record, int n) {
     g_assoc.record_ids[static_cast<size_t>(g_assoc.record_count)] = record.key;
     ++g_assoc.record_count;
   }
+  g_assoc.program_keys[static_cast<size_t>(n - 1)] = ProgramKeyOfRecord(saved);
   return DosError::kNone;
 }
 
@@ -491,6 +579,7 @@ DosError RemoveAssoc(int n) {
 //  - anything else: unknown, and the file is left alone.
 AssocStoreForm ClassifyAssocStore(std::string_view bytes) {
   if (bytes.empty()) return AssocStoreForm::kEmpty;
+  if (bytes.size() > 1) bytes = WithoutEndOfFileByte(bytes);
   bool whole_old = bytes.size() % kOldAssocRecordSize == 0;
   bool whole_current = bytes.size() % kItemRecordSize == 0;
   if (whole_current && !whole_old) return AssocStoreForm::kCurrent;
@@ -519,7 +608,7 @@ DosError UpgradeAssocStore() {
     case AssocStoreForm::kOld:
       break;
   }
-  std::string_view old = bytes.value;
+  std::string_view old = WithoutEndOfFileByte(bytes.value);
   std::string converted;
   converted.reserve(old.size() / kOldAssocRecordSize * kItemRecordSize);
   for (size_t at = 0; at < old.size(); at += kOldAssocRecordSize)

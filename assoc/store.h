@@ -58,6 +58,10 @@ struct AssocIndex {
   std::array<int16_t, kMaxAssocRecords> record_ids{};  // [n - 1]: identifier of record n
   int extension_count = 0;
   std::array<AssocExtension, kMaxExtensionEntries> extensions{};  // in "ext.dat" order
+  // The program look-up's key of each record: a hash of its directory and
+  // program, upper case. Filled on the first look-up after a load.
+  std::array<uint32_t, kMaxAssocRecords> program_keys{};
+  bool program_keys_loaded = false;
   bool records_loaded = false;
   bool extensions_loaded = false;
   // The file held more than 1000 records or entries; only the first 1000 are
@@ -102,7 +106,8 @@ std::string AssocExtensionOf(std::string_view file_name);
 // Entries whose identifier no record carries are passed over.
 AssocMatch FindAssocByExtension(std::string_view extension);
 // The first record whose directory + program equals the full path, case
-// ignored.
+// ignored. The look-up goes through the index's program keys; only the
+// records whose key matches are read.
 AssocMatch FindAssocByProgram(std::string_view full_path);
 // A record other than except_record whose title equals this one, compared
 // without case and without leading or trailing blanks; 0 when none.

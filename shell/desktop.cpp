@@ -613,6 +613,7 @@ void HandleUnexpectedError(int number) {
 
 void RunDesktop() {
   StartDesktop();
+  ShowStartupWarnings();
   for (;;) {
     const int code = WaitForDesktopEvent();
     if (!UnexpectedErrorPending()) DispatchDesktopEvent(code);

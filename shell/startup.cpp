@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,7 @@
 #include "toolkit/frames.h"
 #include "toolkit/help.h"
 #include "toolkit/icons.h"
+#include "toolkit/msgbox.h"
 #include "toolkit/overlays.h"
 #include "toolkit/toolkit.h"
 
@@ -55,20 +57,45 @@ void PrintProductName() {
   SetTextColour(7);
 }
 
+// Prints the message lines on the text screen, each on lines of its own.
+void PrintMessageLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    for (const std::string& part : WrapMessageLine(line, kMessageColumns))
+      PrintLine(part);
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> WrapMessageLine(std::string_view line, size_t width) {
+  std::vector<std::string> parts;
+  while (line.size() > width) {
+    size_t cut = line.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) {
+      parts.emplace_back(line.substr(0, width));
+      line.remove_prefix(width);
+      continue;
+    }
+    parts.emplace_back(line.substr(0, cut));
+    line.remove_prefix(cut + 1);
+  }
+  parts.emplace_back(line);
+  return parts;
+}
 
 void EndWithFatalMessage(const std::vector<std::string>& lines, int exit_code, bool wait_for_key) {
   bool on_graphics_screen = DisplayIsOpen() && InGraphicsMode();
-  for (const std::string& line : lines)
-    PrintPlainLine(line);
+  if (DisplayIsOpen()) {
+    PrintMessageLines(lines);
+  } else {
+    for (const std::string& line : lines)
+      PrintPlainLine(line);
+  }
   if (DisplayIsOpen()) {
     if (wait_for_key) WaitKey();
     SetTextMode();
     // The text screen (and with it the terminal) gets the message too.
-    if (on_graphics_screen) {
-      for (const std::string& line : lines)
-        PrintLine(line);
-    }
+    if (on_graphics_screen) PrintMessageLines(lines);
   }
   std::fflush(stdout);
   ExitProgram(exit_code);
@@ -114,7 +141,8 @@ void ShowBanner() {
     SetTextPosition(18, 35);
     PrintText("Version 1.8f");
     SetTextPosition(20, 36);
-    PrintText("Build 10.19");
+    // A message that follows the banner starts on a line of its own.
+    PrintLine("Build 10.19");
     return;
   }
   SetTextPosition(1, 1);
@@ -212,6 +240,7 @@ void StartShell(std::string_view command_tail) {
 
   ConfigReport report = ReadMainConfig();
   if (report.status != ConfigStatus::kOk) EndWithConfigError(report.status);
+  NoteStartupWarnings(report.warnings);
   for (int slot = 0; slot < kFontSlotCount; ++slot) {
     SetFontAssignment(slot, g_settings.font_names[slot]);
   }
@@ -234,4 +263,25 @@ void EndAfterToolkitError(const std::string& message) {
     EndSession(false);
   }
   EndWithFatalMessage({message}, kToolkitFatalExitCode, false);
+}
+
+void NoteStartupWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) {
+    std::fprintf(stderr, "Orvane: %s\n", warning.c_str());
+    g_startup.pending_warnings.push_back(warning);
+  }
+  std::fflush(stderr);
+}
+
+void ShowStartupWarnings() {
+  std::vector<std::string> warnings;
+  warnings.swap(g_startup.pending_warnings);
+  const size_t shown = std::min(warnings.size(), kShownStartupWarnings);
+  for (size_t n = 0; n < shown; ++n)
+    MessageBox("Start-up: " + warnings[n], kMessageKind);
+  if (warnings.size() > shown) {
+    MessageBox(std::to_string(warnings.size() - shown) +
+                   " more start-up warnings were written to standard error.",
+               kMessageKind);
+  }
 }

@@ -43,6 +43,9 @@ void ConnectToolkit();
 
 struct StartupState {
   bool ending_after_error = false;
+  // What the configuration files said was wrong with them, shown once the
+  // desktop is up.
+  std::vector<std::string> pending_warnings;
 };
 extern StartupState g_startup;
 
@@ -53,3 +56,15 @@ extern StartupState g_startup;
                                       bool wait_for_key = true);
 // The message and exit code of a configuration that could not be read.
 [[noreturn]] void EndWithConfigError(ConfigStatus status);
+
+// Fatal messages stand on lines of their own, wrapped between words.
+inline constexpr size_t kMessageColumns = 79;
+std::vector<std::string> WrapMessageLine(std::string_view line, size_t width);
+
+// The warnings of the configuration just read: written to standard error at
+// once and kept for ShowStartupWarnings.
+void NoteStartupWarnings(const std::vector<std::string>& warnings);
+// Shows the kept warnings in message boxes (the first few, then how many more
+// there were) and forgets them. The desktop calls it once it is drawn.
+inline constexpr size_t kShownStartupWarnings = 3;
+void ShowStartupWarnings();

@@ -327,6 +327,23 @@ TEST_F(AssocStore, FindingByProgramComparesTheWholePathWithoutCase) {
   EXPECT_EQ(FindAssocByProgram("D:\\VIEW.COM").title, "View");
 }
 
+TEST_F(AssocStore, FindingByProgramFollowsSavedRecords) {
+  WriteStore({Assoc("Edit", 2, "edit.exe", "c:\\tools\\"), Assoc("View", 4, "view.com", "d:\\")},
+             "");
+  ASSERT_EQ(LoadAssocIndex(3), DosError::kNone);
+  ASSERT_EQ(FindAssocByProgram("C:\\TOOLS\\EDIT.EXE").record, 1);
+  ASSERT_EQ(SaveAssocRecord(Assoc("Edit", 2, "write.exe", "c:\\tools\\"), 1), DosError::kNone);
+  ASSERT_EQ(SaveAssocRecord(Assoc("Paint", 6, "paint.exe", "e:\\"), 3), DosError::kNone);
+  EXPECT_EQ(FindAssocByProgram("C:\\TOOLS\\EDIT.EXE").record, 0);
+  EXPECT_EQ(FindAssocByProgram("C:\\TOOLS\\WRITE.EXE").record, 1);
+  EXPECT_EQ(FindAssocByProgram("E:\\PAINT.EXE").title, "Paint");
+  // A record changed behind the index is read back and compared whole.
+  WriteHost(File("newassoc.dat"), Records({Assoc("Edit", 2, "other.exe", "c:\\tools\\"),
+                                           Assoc("View", 4, "view.com", "d:\\"),
+                                           Assoc("Paint", 6, "paint.exe", "e:\\")}));
+  EXPECT_EQ(FindAssocByProgram("C:\\TOOLS\\WRITE.EXE").record, 0);
+}
+
 TEST_F(AssocStore, FindingByTitleIgnoresCaseAndSurroundingBlanks) {
   WriteStore({Assoc("Text file", 2), Assoc("Image", 4)}, "");
   ASSERT_EQ(LoadAssocIndex(3), DosError::kNone);
@@ -578,6 +595,22 @@ TEST_F(AssocStore, UpgradeTellsTheFormsApartWhenBothLengthsFit) {
   WriteHost(File("newassoc.dat"), old);
   ASSERT_EQ(UpgradeAssocStore(), DosError::kNone);
   EXPECT_EQ(fs::file_size(File("newassoc.dat")), 261u * 522);
+}
+
+TEST_F(AssocStore, UpgradeTakesAnOldStoreClosedWithAnEndOfFileByte) {
+  std::string old = OldRecord("Editor", "edit.exe", "c:\\", "%", 2, 1) +
+                    OldRecord("Viewer", "view.exe", "d:\\", "/r %", 4, 2);
+  WriteHost(File("newassoc.dat"), old + "\x1A");
+  EXPECT_EQ(ClassifyAssocStore(old + "\x1A"), AssocStoreForm::kOld);
+  ASSERT_EQ(UpgradeAssocStore(), DosError::kNone);
+  EXPECT_EQ(fs::file_size(File("newassoc.dat")), 2u * 522);
+  ASSERT_EQ(LoadAssocIndex(3), DosError::kNone);
+  EXPECT_EQ(RecordIds(), (std::vector<int16_t>{2, 4}));
+  EXPECT_EQ(ReadAssocRecord(2).value.text[assoc_field::kParameters], "/r %");
+  // Any other trailing byte is damage, and the file is left as it was.
+  WriteHost(File("newassoc.dat"), old + "x");
+  EXPECT_EQ(UpgradeAssocStore(), DosError::kPathFileAccess);
+  EXPECT_EQ(ReadHost(File("newassoc.dat")), old + "x");
 }
 
 TEST_F(AssocStore, UpgradeRefusesAFileInNeitherForm) {

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr long kItems = 30000;
-constexpr int kList = 10, kBar = 7;
+constexpr int kList = 10;
 
 // A store of kItems records in a fresh program directory; the list region is
 // set up in the current overlay, placed by pixels or by text rows.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,28 @@ TEST_F(Startup, BannerDrawsTheDrawingFileFromItsCorner) {
   EXPECT_EQ(CellText(18, 35, 12), "Version 1.8f");
   EXPECT_EQ(CellText(20, 36, 11), "Build 10.19");
   EXPECT_NE(CellText(1, 1, 7), "Orvane!");
+}
+
+TEST_F(Startup, MessageLinesWrapBetweenWords) {
+  struct Case {
+    std::string line;
+    size_t width;
+    std::vector<std::string> parts;
+  };
+  const std::vector<Case> cases = {
+      {"short line", 20, {"short line"}},
+      {"", 20, {""}},
+      {"one two three four", 9, {"one two", "three", "four"}},
+      {"exactly nine", 12, {"exactly nine"}},
+      {"abcdefghijklmnop qr", 6, {"abcdef", "ghijkl", "mnop", "qr"}},
+      {"could not write C:\\a\\very\\long\\path or in TEMP.",
+       24,
+       {"could not write", "C:\\a\\very\\long\\path or", "in TEMP."}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.line);
+    EXPECT_EQ(WrapMessageLine(test.line, test.width), test.parts);
+  }
 }
 
 TEST_F(Startup, StartFontIsLoadedFromTheProgramDirectoryFallingBackToTheStartFont) {
@@ -173,6 +196,41 @@ TEST_F(Ovshell, WithoutTheStartFontEndsWithCodeNine) {
                            "Error--this program requires the file ORVANE.OVF to be----------",
                            "-----in the DOS search path, or in the current directory.---------",
                            "-------Fatal Error(9), press any key to exit.---------------------"});
+}
+
+TEST_F(Ovshell, AFatalMessageStandsOnItsOwnLineBelowTheBanner) {
+  UseFixture("default");
+  WriteHostFile(prog_ / "ORVANE.OVF", TestFont());
+  WriteHostFile(prog_ / "orvane.drw", "r1\r\n");
+  std::string ini = ReadHostFile(prog_ / "orvane.ini");
+  size_t menus = ini.find("[0]");
+  ASSERT_NE(menus, std::string::npos);
+  WriteHostFile(prog_ / "orvane.ini", ini.replace(menus, 3, "[Z9]"));
+  RunOutcome run = Run("", "headless", "wait 1\ntextdump cells.txt\nkey Enter\n");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  std::string cells = ReadHostFile(root_ / "cells.txt");
+  std::vector<std::string> rows;
+  std::istringstream in(cells);
+  for (std::string row; std::getline(in, row);)
+    rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+  ASSERT_GE(rows.size(), 21u) << cells;
+  EXPECT_EQ(rows[19], std::string(35, ' ') + "Build 10.19");
+  EXPECT_EQ(rows[20], "Error in INI file.");
+}
+
+TEST_F(Ovshell, StartUpWarningsGoToStandardErrorAndAreShownOnTheDesktop) {
+  UseFixture("default");
+  WriteHostFile(prog_ / "ORVANE.OVF", TestFont());
+  std::string graphics = ReadHostFile(prog_ / "graphics.ini");
+  size_t colour = graphics.find(" 15 ");
+  ASSERT_NE(colour, std::string::npos);
+  WriteHostFile(prog_ / "graphics.ini", graphics.replace(colour, 4, " 99 "));
+  // The message box holds the desktop: Esc alone does not quit.
+  RunOutcome held = Run("", "headless", "wait 4\nkey Esc\n");
+  EXPECT_EQ(held.exit_code, 99) << held.output;
+  EXPECT_NE(held.output.find("Orvane: colour of"), std::string::npos) << held.output;
+  RunOutcome run = Run("", "headless", "wait 4\nkey Enter\nwait 1\nkey Esc\n");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
 }
 
 TEST_F(Ovshell, QuittingTheDesktopEndsCleanlyAndTidiesTheWorkDirectory) {

@@ -203,6 +203,14 @@ int RunStartCommand(int argc, char** argv) {
     UnlockProgramDirectory(lock);
     return kStartFailedExit;
   }
+  // The shell finds its configuration through the program directory's DOS
+  // path, and the restart batch file returns to it with a DOS "cd".
+  if (!DosPathOfHost(setup.program_dir).ok()) {
+    Complain("Orvane: the program directory " + setup.program_dir +
+             " is on no drive of ORVANE_DRIVES; map a drive onto it or onto a directory above it.");
+    UnlockProgramDirectory(lock);
+    return kStartFailedExit;
+  }
 
   // Without a display the shell still runs: it tells the user so itself.
   if (OpenDisplay()) {
