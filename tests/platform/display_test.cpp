@@ -326,4 +326,31 @@ TEST_F(WindowTest, OwnerSharesTheHostClipboardWithItsChildren) {
   EXPECT_EQ(HostClipboardText(), "caf\x82 \x9C");
 }
 
+// Run only by ToneOfAChildIsPlayedByTheOwner, in a child process.
+TEST(DisplayChild, DISABLED_AsksForATone) {
+  ASSERT_TRUE(OpenDisplay());
+  ASSERT_FALSE(DisplayIsOwner());
+  Tone(440, 0.05);
+}
+
+TEST_F(WindowTest, ToneOfAChildIsPlayedByTheOwner) {
+  env_.Set("SDL_AUDIODRIVER", "dummy");
+  const std::string handoff = DisplayHandoffName();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("ORVANE_DISPLAY", handoff.c_str(), 1);
+    execl("/proc/self/exe", "display_test", "--gtest_also_run_disabled_tests",
+          "--gtest_filter=DisplayChild.DISABLED_AsksForATone", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_TRUE(AwaitChild(child, status));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Display().tone_sequence, 1u);
+  EXPECT_EQ(Display().tone_hz, 440);
+  EXPECT_EQ(Display().tone_ms, 50);
+}
+
 }  // namespace
