@@ -73,7 +73,9 @@ namespace {
 constexpr int64_t kFrameIntervalUs = 16000;  // at most about 60 pictures a second
 constexpr int kAudioRate = 44100;
 constexpr int16_t kToneAmplitude = 6000;
-constexpr int kLongWaitMs = 5000;  // an idle wait's upper bound: nothing is lost by it
+constexpr int kLongWaitMs = 5000;
+constexpr int64_t kWatchAfterActivityUs =
+    500000;  // an idle wait's upper bound: nothing is lost by it
 
 struct PresenterState {
   const SdlLibrary* sdl = nullptr;
@@ -714,15 +716,26 @@ bool AwaitChildInWindow(int pid, int& status) {
   g_presenter.child_ended = false;
   std::thread relay(RelayWakeups, pidfd, OwnerWakeDescriptor(), stop_fd, g_presenter.wake_event,
                     g_presenter.child_event, g_presenter.sdl);
+  // For a moment after any activity the picture is looked at once a frame,
+  // so that what a program draws just before a long piece of work (with no
+  // poll to tell the owner) is shown; otherwise the presenter sleeps.
+  int64_t watch_until_us = 0;
   while (!g_presenter.child_ended) {
     HandleEvents(nullptr);
     if (g_presenter.child_ended) break;
     const int64_t frame_due_us = PresentPending();
-    const int64_t ms = frame_due_us >= 0 ? (frame_due_us + 999) / 1000 : kLongWaitMs;
+    const bool watching = MonotonicUs() < watch_until_us;
+    int64_t ms = kLongWaitMs;
+    if (frame_due_us >= 0) {
+      ms = (frame_due_us + 999) / 1000;
+    } else if (watching) {
+      ms = kFrameIntervalUs / 1000;
+    }
     SDL_Event event;
     if (Sdl().SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) {
       HandleEvents(&event);
-    } else if (frame_due_us < 0) {
+      watch_until_us = MonotonicUs() + kWatchAfterActivityUs;
+    } else if (frame_due_us < 0 && !watching) {
       // A long quiet wait: make sure the child's end was not missed.
       pollfd check{pidfd, POLLIN, 0};
       if (poll(&check, 1, 0) > 0) g_presenter.child_ended = true;

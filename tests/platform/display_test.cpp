@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -324,6 +325,44 @@ TEST_F(WindowTest, OwnerSharesTheHostClipboardWithItsChildren) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(HostClipboardText(), "caf\x82 \x9C");
+}
+
+// Run only by AWaitingProgramIsWokenByInput, in a child process: it waits
+// far longer than the test lets pass unless input wakes it.
+TEST(DisplayChild, DISABLED_WaitsForInput) {
+  ASSERT_TRUE(OpenDisplay());
+  const uint32_t seen = std::stoul(std::getenv("SEEN_SEQUENCE"));
+  const auto start = std::chrono::steady_clock::now();
+  WaitForInput(seen, 60 * 1000000);
+  // Woken, not ended by the time-out.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_NE(Display().input_sequence.load(), seen);
+  EXPECT_EQ(Display().mouse_buttons, 1);
+}
+
+TEST_F(DisplayTest, AWaitingProgramIsWokenByInput) {
+  ASSERT_TRUE(OpenDisplay());
+  const std::string handoff = DisplayHandoffName();
+  const std::string seen = std::to_string(Display().input_sequence.load());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("ORVANE_DISPLAY", handoff.c_str(), 1);
+    setenv("SEEN_SEQUENCE", seen.c_str(), 1);
+    execl("/proc/self/exe", "display_test", "--gtest_also_run_disabled_tests",
+          "--gtest_filter=DisplayChild.DISABLED_WaitsForInput", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  usleep(200000);  // the child is asleep by now (if not, it does not wait at all)
+  LockDisplay();
+  NoteButtons(1, 5, 5);
+  UnlockDisplay();
+  WakeInputWaiters();
+  // Within the test's time limit only if the wake-up reached it.
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Run only by ToneOfAChildIsPlayedByTheOwner, in a child process.
