@@ -19,14 +19,13 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <climits>
-
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
+#include <string>
 
 #include "platform/presenter.h"
 #include "platform/script.h"
