@@ -19,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -318,12 +319,18 @@ void PlaceMouse(int x, int y) {
 // ---------------------------------------------------------------------------
 
 void ComposeFrame(const DisplaySegment& segment, uint32_t* argb) {
+  ComposeFrameRows(segment, argb, 0, kScreenHeight - 1);
+}
+
+void ComposeFrameRows(const DisplaySegment& segment, uint32_t* argb, int first_row, int last_row) {
+  first_row = std::max(first_row, 0);
+  last_row = std::min(last_row, kScreenHeight - 1);
   uint32_t palette[16];
   for (int i = 0; i < 16; ++i) {
     palette[i] = 0xFF000000u | (uint32_t{kPaletteRgb[i][0]} << 16) |
                  (uint32_t{kPaletteRgb[i][1]} << 8) | kPaletteRgb[i][2];
   }
-  for (int y = 0; y < kScreenHeight; ++y) {
+  for (int y = first_row; y <= last_row; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
       argb[y * kScreenWidth + x] = palette[segment.pixels[y][x] & 15];
     }
@@ -335,7 +342,7 @@ void ComposeFrame(const DisplaySegment& segment, uint32_t* argb) {
   const int top = segment.mouse_y - segment.hot_y;
   for (int row = 0; row < 16; ++row) {
     const int y = top + row;
-    if (y < 0 || y >= kScreenHeight) continue;
+    if (y < first_row || y > last_row) continue;
     for (int column = 0; column < 16; ++column) {
       const int x = left + column;
       if (x < 0 || x >= kScreenWidth) continue;

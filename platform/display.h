@@ -196,3 +196,5 @@ void WaitForClipboardAnswer(uint32_t seen, int64_t timeout_us);
 // with the pointer drawn on top when it is shown (counter 0). `argb` holds
 // kScreenWidth * kScreenHeight values.
 void ComposeFrame(const DisplaySegment& segment, uint32_t* argb);
+// The same for the rows first_row..last_row only; the others are left alone.
+void ComposeFrameRows(const DisplaySegment& segment, uint32_t* argb, int first_row, int last_row);

@@ -73,17 +73,38 @@ namespace {
 constexpr int64_t kFrameIntervalUs = 16000;  // at most about 60 pictures a second
 constexpr int kAudioRate = 44100;
 constexpr int16_t kToneAmplitude = 6000;
+// An idle wait's upper bound: nothing is lost by it.
 constexpr int kLongWaitMs = 5000;
-constexpr int64_t kWatchAfterActivityUs =
-    500000;  // an idle wait's upper bound: nothing is lost by it
+// How long after input the picture is looked at once a frame.
+constexpr int64_t kWatchAfterInputUs = 500000;
+
+// The pointer as it was drawn into the shown picture.
+struct ShownPointer {
+  int32_t count = -1;
+  int32_t top = 0, left = 0;
+  uint16_t screen_mask[16] = {};
+  uint16_t pointer_mask[16] = {};
+};
+
+ShownPointer PointerOf(const DisplaySegment& segment) {
+  ShownPointer pointer;
+  pointer.count = segment.pointer_count == 0 ? 0 : -1;
+  pointer.top = segment.mouse_y - segment.hot_y;
+  pointer.left = segment.mouse_x - segment.hot_x;
+  std::memcpy(pointer.screen_mask, segment.screen_mask, sizeof pointer.screen_mask);
+  std::memcpy(pointer.pointer_mask, segment.pointer_mask, sizeof pointer.pointer_mask);
+  return pointer;
+}
 
 struct PresenterState {
   const SdlLibrary* sdl = nullptr;
   SDL_Window* window = nullptr;
-  uint32_t wake_event = 0;            // a drawing program asked for something
-  uint32_t child_event = 0;           // the awaited child ended
-  std::vector<uint32_t> frame;        // the picture being shown
-  std::vector<uint32_t> shown_frame;  // the one before it
+  uint32_t wake_event = 0;      // a drawing program asked for something
+  uint32_t child_event = 0;     // the awaited child ended
+  std::vector<uint32_t> frame;  // the picture being shown
+  // What the shown picture was made from.
+  uint8_t shown_pixels[kScreenHeight][kScreenWidth] = {};
+  ShownPointer shown_pointer;
   uint32_t presented_change = 0;
   uint32_t presented_pointer = 0;
   bool presented_once = false;
@@ -158,7 +179,6 @@ bool OpenWindow(int scale) {
   g_presenter.wake_event = events;
   g_presenter.child_event = events + 1;
   g_presenter.frame.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
-  g_presenter.shown_frame = g_presenter.frame;
   g_presenter.presented_once = false;
   g_presenter.clear_borders = true;
   // Requests made before the window opened are not served late.
@@ -411,22 +431,33 @@ void Present(DisplaySegment& segment) {
   if (surface == nullptr) return;
   const PictureRect picture = FitPicture(surface->w, surface->h);
   if (picture.width <= 0) return;
-  std::swap(g_presenter.frame, g_presenter.shown_frame);
-  ComposeFrame(segment, g_presenter.frame.data());
   const bool whole = g_presenter.clear_borders;
   int first_row = 0, last_row = kScreenHeight - 1;
   if (!whole) {
-    const auto row_differs = [](int row) {
-      const size_t at = static_cast<size_t>(row) * kScreenWidth;
-      return std::memcmp(g_presenter.frame.data() + at, g_presenter.shown_frame.data() + at,
-                         kScreenWidth * sizeof(uint32_t)) != 0;
-    };
-    while (first_row < kScreenHeight && !row_differs(first_row))
-      ++first_row;
-    if (first_row == kScreenHeight) return;
-    while (last_row > first_row && !row_differs(last_row))
-      --last_row;
+    // The rows whose colours changed, and those the pointer covered or covers.
+    first_row = kScreenHeight;
+    last_row = -1;
+    for (int row = 0; row < kScreenHeight; ++row) {
+      if (std::memcmp(segment.pixels[row], g_presenter.shown_pixels[row], kScreenWidth) != 0) {
+        first_row = std::min(first_row, row);
+        last_row = row;
+      }
+    }
+    const ShownPointer pointer = PointerOf(segment);
+    if (std::memcmp(&pointer, &g_presenter.shown_pointer, sizeof pointer) != 0) {
+      const ShownPointer* both[] = {&pointer, &g_presenter.shown_pointer};
+      for (const ShownPointer* p : both) {
+        if (p->count != 0) continue;
+        first_row = std::min(first_row, std::max(p->top, 0));
+        last_row = std::max(last_row, std::min(p->top + 15, kScreenHeight - 1));
+      }
+    }
+    if (first_row > last_row) return;
   }
+  for (int row = first_row; row <= last_row; ++row)
+    std::memcpy(g_presenter.shown_pixels[row], segment.pixels[row], kScreenWidth);
+  g_presenter.shown_pointer = PointerOf(segment);
+  ComposeFrameRows(segment, g_presenter.frame.data(), first_row, last_row);
   const bool direct = surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
                       surface->format->format == SDL_PIXELFORMAT_RGB888;
   // Other surface formats get the picture converted, row by row.
@@ -716,8 +747,8 @@ bool AwaitChildInWindow(int pid, int& status) {
   g_presenter.child_ended = false;
   std::thread relay(RelayWakeups, pidfd, OwnerWakeDescriptor(), stop_fd, g_presenter.wake_event,
                     g_presenter.child_event, g_presenter.sdl);
-  // For a moment after any activity the picture is looked at once a frame,
-  // so that what a program draws just before a long piece of work (with no
+  // For a moment after input the picture is looked at once a frame, so that
+  // what a program draws in answer just before a long piece of work (with no
   // poll to tell the owner) is shown; otherwise the presenter sleeps.
   int64_t watch_until_us = 0;
   while (!g_presenter.child_ended) {
@@ -734,7 +765,7 @@ bool AwaitChildInWindow(int pid, int& status) {
     SDL_Event event;
     if (Sdl().SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) {
       HandleEvents(&event);
-      watch_until_us = MonotonicUs() + kWatchAfterActivityUs;
+      if (g_presenter.input_written) watch_until_us = MonotonicUs() + kWatchAfterInputUs;
     } else if (frame_due_us < 0 && !watching) {
       // A long quiet wait: make sure the child's end was not missed.
       pollfd check{pidfd, POLLIN, 0};
