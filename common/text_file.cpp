@@ -112,6 +112,18 @@ NumberSpan LeadingNumber(std::string_view text, bool allow_real) {
   return span;
 }
 
+// The value without its CR and LF characters. A line end inside a value
+// would start lines of its own, and a CR at the end of a value reads back as
+// the end of its line, so neither is ever written.
+std::string WithoutLineEnds(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if (c != '\r' && c != '\n') out.push_back(c);
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<TextReader> OpenTextFile(std::string_view dos_name, size_t max_bytes) {
@@ -199,7 +211,7 @@ std::vector<std::string> SplitItems(std::string_view line) {
 }
 
 void WriteLine(TextWriter& writer, std::string_view value) {
-  writer.text.append(value);
+  writer.text.append(WithoutLineEnds(value));
   writer.text.append("\r\n");
 }
 
@@ -245,11 +257,13 @@ void WriteNumberItem(TextWriter& writer, long value) {
   writer.text.push_back(',');
 }
 
-std::string ItemText(std::string_view value) {
-  if (value.find('"') != std::string_view::npos) return std::string(value);
+std::string ItemText(std::string_view text) {
+  const std::string stored = WithoutLineEnds(text);
+  const std::string_view value = stored;
+  if (value.find('"') != std::string_view::npos) return stored;
   bool needs_quotes = value.find(',') != std::string_view::npos ||
                       (!value.empty() && (value.front() == ' ' || value.back() == ' '));
-  if (!needs_quotes) return std::string(value);
+  if (!needs_quotes) return stored;
   std::string quoted;
   quoted.reserve(value.size() + 2);
   quoted.push_back('"');

@@ -20,7 +20,10 @@
 // Writing
 // - Lines end with CR LF. Whole numbers are written " 5 " and "-1 "; reals in
 //   their shortest decimal form (" 1 ", " 2.5 ", " 18.6 ").
-// - Values read by whole line are written as they are (WriteLine).
+// - No value is written with a CR or LF in it: both are dropped, since a line
+//   end would start lines of its own and a CR at the end of a value reads
+//   back as the end of its line.
+// - Values read by whole line are otherwise written as they are (WriteLine).
 // - Values read by item are written through ItemText (WriteItem,
 //   WriteLastItem, WriteItemLine): a value that holds a comma, or starts or
 //   ends with a space, and has no double quote is put in double quotes so
@@ -61,7 +64,8 @@ std::vector<std::string> SplitItems(std::string_view line);
 struct TextWriter {
   std::string text;
 };
-// A value read back by whole line: its characters as they are, then CR LF.
+// A value read back by whole line: its characters as they are (CR and LF
+// dropped), then CR LF.
 void WriteLine(TextWriter& writer, std::string_view value);
 // An item value alone on its line: ItemText(value), then CR LF.
 void WriteItemLine(TextWriter& writer, std::string_view value);
@@ -73,8 +77,9 @@ std::string NumberText(long value);                    // " 5 ", "-1 "
 std::string RealText(double value);                    // " 1 ", " 2.5 ", "-0.25 "
 void WriteNumberLine(TextWriter& writer, long value);  // NumberText, then CR LF
 void WriteNumberItem(TextWriter& writer, long value);  // NumberText, then ","
-// Text as it must stand in an item: in double quotes when it holds a comma or
-// starts or ends with a space and has no double quote; otherwise as it is.
+// Text as it must stand in an item, CR and LF dropped: in double quotes when
+// it holds a comma or starts or ends with a space and has no double quote;
+// otherwise as it is.
 std::string ItemText(std::string_view value);
 // True when reading by item gives the value back exactly after ItemText: no
 // CR or LF, no leading double quote, and not both a comma and a double quote

@@ -107,19 +107,34 @@ void FillClipped(Rect rect, uint8_t colour) {
 // Wide enough for products of two coordinate differences.
 __extension__ typedef __int128 Wide;
 
-int64_t FloorDiv(Wide a, Wide b) {
+Wide FloorDiv(Wide a, Wide b) {
   Wide q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return int64_t(q);
+  return q;
 }
 
-// A line from (x1, y1) to (x2, y2). Step i along the longer axis draws when
-// bit 15 - (i mod 16) of the style is set. Only the steps that fall inside
-// the clip rectangle are visited, so far-away end points cost nothing.
+Wide CeilDiv(Wide a, Wide b) {
+  return -FloorDiv(-a, b);
+}
+
+bool StyleDraws(uint16_t style, int64_t step) {
+  return ((style >> (15 - (step & 15))) & 1) != 0;
+}
+
+// A line from (x1, y1) to (x2, y2), walked along its longer axis (x when
+// both are equally long). Step i, from 0 to steps = |major delta|, lands on
+// major_start + sign * i and, on the other axis, on the nearest pixel
+// minor_start + floor((2 i minor_delta + steps) / (2 steps)), halves rounded
+// up. It draws when bit 15 - (i mod 16) of the style is set.
+//
+// The line is cut to the clip rectangle once: the steps whose major
+// coordinate lies inside, narrowed to those whose minor coordinate does (it
+// moves one way only, so they are one run). The run is then walked with an
+// exact remainder instead of a division per step, so far-away end points cost
+// nothing and every pixel is the one the formula gives.
 void LineClipped(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t colour, uint16_t style) {
   Rect clip = ClipRect();
   if (clip.Empty()) return;
-  DisplaySegment& display = Display();
   int64_t dx = x2 - x1, dy = y2 - y1;
   bool x_major = std::llabs(dx) >= std::llabs(dy);
   int64_t major_start = x_major ? x1 : y1;
@@ -130,20 +145,66 @@ void LineClipped(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t colour,
   int64_t sign = major_delta < 0 ? -1 : 1;
   int64_t lo = x_major ? clip.x1 : clip.y1;
   int64_t hi = x_major ? clip.x2 : clip.y2;
-  int64_t first = sign > 0 ? lo - major_start : major_start - hi;
-  int64_t last = sign > 0 ? hi - major_start : major_start - lo;
-  first = std::max<int64_t>(first, 0);
-  last = std::min(last, steps);
-  for (int64_t i = first; i <= last; ++i) {
-    if (((style >> (15 - (i & 15))) & 1) == 0) continue;
-    int64_t major = major_start + sign * i;
-    // Nearest pixel on the minor axis: round(i * minor_delta / steps).
-    int64_t minor = minor_start;
-    if (steps != 0) minor += FloorDiv(Wide(2) * i * minor_delta + steps, Wide(2) * steps);
-    int64_t x = x_major ? major : minor;
-    int64_t y = x_major ? minor : major;
-    if (x < clip.x1 || x > clip.x2 || y < clip.y1 || y > clip.y2) continue;
-    display.pixels[y][x] = colour;
+  int64_t minor_lo = x_major ? clip.y1 : clip.x1;
+  int64_t minor_hi = x_major ? clip.y2 : clip.x2;
+  int64_t first = std::max<int64_t>(sign > 0 ? lo - major_start : major_start - hi, 0);
+  int64_t last = std::min(sign > 0 ? hi - major_start : major_start - lo, steps);
+  if (first > last) return;
+
+  DisplaySegment& display = Display();
+  uint8_t* origin = &display.pixels[0][0];
+  const int64_t major_stride = x_major ? sign : sign * kScreenWidth;
+  const int64_t minor_stride = x_major ? kScreenWidth : 1;
+
+  if (minor_delta == 0) {
+    // Horizontal and vertical lines, and single points.
+    if (minor_start < minor_lo || minor_start > minor_hi) return;
+    int64_t major = major_start + sign * first;
+    int64_t at = x_major ? minor_start * kScreenWidth + major : major * kScreenWidth + minor_start;
+    if (x_major && style == kSolidLine) {
+      std::memset(origin + (sign > 0 ? at : at - (last - first)), colour, size_t(last - first + 1));
+      return;
+    }
+    for (int64_t i = first; i <= last; ++i, at += major_stride) {
+      if (StyleDraws(style, i)) origin[at] = colour;
+    }
+    return;
+  }
+
+  // Narrow the run to the steps whose minor offset floor((2 i md + s) / 2s)
+  // lies in [a, b].
+  const Wide s = steps, md = minor_delta, twice_s = 2 * s;
+  const Wide a = minor_lo - minor_start, b = minor_hi - minor_start;
+  Wide from = first, to = last;
+  if (minor_delta > 0) {
+    from = std::max(from, CeilDiv(twice_s * a - s, 2 * md));
+    to = std::min(to, FloorDiv(twice_s * (b + 1) - s - 1, 2 * md));
+  } else {
+    from = std::max(from, CeilDiv(s - twice_s * (b + 1) + 1, -2 * md));
+    to = std::min(to, FloorDiv(s - twice_s * a, -2 * md));
+  }
+  if (from > to) return;
+  first = int64_t(from);
+  last = int64_t(to);
+
+  // The minor offset q and the remainder r of step i: 2 i md + s = q 2s + r,
+  // 0 <= r < 2s. Each step adds 2 md (at most 2s in size) to the left side.
+  const Wide start = 2 * Wide(first) * md + s;
+  int64_t q = int64_t(FloorDiv(start, twice_s));
+  int64_t r = int64_t(start - Wide(q) * twice_s);
+  const int64_t denominator = 2 * steps, increment = 2 * minor_delta;
+  int64_t major = major_start + sign * first, minor = minor_start + q;
+  int64_t at = x_major ? minor * kScreenWidth + major : major * kScreenWidth + minor;
+  for (int64_t i = first; i <= last; ++i, at += major_stride) {
+    if (StyleDraws(style, i)) origin[at] = colour;
+    r += increment;
+    if (r >= denominator) {
+      r -= denominator;
+      at += minor_stride;
+    } else if (r < 0) {
+      r += denominator;
+      at -= minor_stride;
+    }
   }
 }
 

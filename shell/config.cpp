@@ -6,6 +6,7 @@
 #include "assoc/store.h"
 #include "common/text_file.h"
 #include "platform/dos.h"
+#include "platform/dos_work.h"
 #include "platform/input.h"
 #include "shell/launch.h"
 #include "toolkit/fonts.h"
@@ -90,10 +91,7 @@ void ReadColour(TextReader& reader, int role, ConfigReport& report) {
 }
 
 bool DirectoryWritable(const std::string& directory) {
-  std::string probe = directory + "test.tmp";
-  if (WriteFileAtomic(probe, "") != DosError::kNone) return false;
-  if (FileExists(probe)) DeleteFile(probe);
-  return true;
+  return TestDirectoryWritable(directory) == DosError::kNone;
 }
 
 // One menu file to be written during extraction.
@@ -113,7 +111,8 @@ ExtractedMenu& MenuNamed(std::vector<ExtractedMenu>& menus, const std::string& n
 // Cuts the menu part of "orvane.ini" (after "[0]") into "*.ovm" files in the
 // work directory. Only "[" + one to four letters A-U + "]" opens a section;
 // another line starting with "[" is kept as a line of the current menu. A
-// section that appears twice continues the same file.
+// section that appears twice continues the same file. Stops at the first
+// file that cannot be written and reports it.
 void ExtractMenus(TextReader& reader, ConfigReport& report) {
   std::vector<ExtractedMenu> menus;
   MenuNamed(menus, "0");
@@ -136,10 +135,12 @@ void ExtractMenus(TextReader& reader, ConfigReport& report) {
   }
   for (const ExtractedMenu& menu : menus) {
     std::string file = g_settings.work_directory + menu.name + ".ovm";
-    DosError error = WriteFileAtomic(file, menu.text);
+    DosError error = WriteTemporaryFile(file, menu.text);
     if (error != DosError::kNone) {
-      report.warnings.push_back("could not write " + file + " (error " +
-                                std::to_string(ErrorNumber(error)) + ")");
+      report.status = ConfigStatus::kMenusNotExtracted;
+      report.failed_file = file;
+      report.error = error;
+      return;
     }
   }
 }
@@ -342,6 +343,12 @@ ConfigReport ReadMainConfig() {
   }
 
   ExtractMenus(reader, report);
+  if (report.status != ConfigStatus::kOk) {
+    // An incomplete set of menus must never be taken for the Start menu.
+    g_config.menu_extraction_error = report.error;
+    DeleteMatching(g_settings.work_directory, "*.ovm");
+    return report;
+  }
   return WithToolkitConfig(version, std::move(report));
 }
 
@@ -402,6 +409,10 @@ ConfigWriteResult WriteMainConfig() {
   if (target.empty()) target = FindFileOnPath("orvane.ini");
   if (target.empty()) target = "orvane.ini";
 
+  // Menus that were not all extracted would write the Start menu short.
+  if (g_config.menu_extraction_error != DosError::kNone) {
+    return {g_config.menu_extraction_error, g_settings.work_directory + "*.ovm"};
+  }
   // Without the root menu the Start menu would be written empty: keep the
   // old file instead.
   std::string root_name = g_settings.work_directory + "0.ovm";

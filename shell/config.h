@@ -72,6 +72,9 @@ struct ShellConfig {
   std::string resume_work_directory;  // named by a valid resume file
   std::string restore_region_set;     // hit-region set the event loop restores first
   bool config_changed = false;        // "orvane.ini" must be written on the way out
+  // Set when the menu files could not all be extracted: "orvane.ini" is then
+  // never written, since its Start menu would come out short.
+  DosError menu_extraction_error = DosError::kNone;
 
   std::string help_file_name;
   std::string toolkit_config_name;
@@ -92,17 +95,22 @@ enum class ConfigStatus {
   kBadIniFile,            // "[0]" missing where expected (exit 0)
   kToolkitConfigMissing,  // "graphics.ini" not found (exit 0)
   kNoWorkDirectory,       // neither the work nor the current directory can be written (exit 0)
+  kMenusNotExtracted,     // a menu file could not be written into the work directory (exit 0)
 };
 
 struct ConfigReport {
   ConfigStatus status = ConfigStatus::kOk;
   double version = 0;
   std::vector<std::string> warnings;  // damaged lines passed over, values kept
+  std::string failed_file;            // kMenusNotExtracted: the menu file that could not be written
+  DosError error = DosError::kNone;   // ... and why
 };
 
 // Reads "orvane.ini" (every version from 13 on, with the upgrades), checks
 // the resume file, settles the work directory, extracts the menu files on a
-// fresh start and reads "graphics.ini" for versions from 18.0 on.
+// fresh start and reads "graphics.ini" for versions from 18.0 on. Menu files
+// are temporaries of the run (WriteTemporaryFile). When one cannot be written
+// the ones already written are deleted and the report says which one failed.
 ConfigReport ReadMainConfig();
 // Reads "graphics.ini" and confines the pointer to the screen.
 ConfigReport ReadToolkitConfig();
@@ -114,7 +122,8 @@ struct ConfigWriteResult {
 };
 
 // Writes "orvane.ini" as version 18.6 back to the file that was read, then
-// "graphics.ini". Refuses, keeping the old file, when "0.ovm" cannot be read.
+// "graphics.ini". Refuses, keeping the old file, when "0.ovm" cannot be read
+// or the menu files were not all extracted.
 ConfigWriteResult WriteMainConfig();
 ConfigWriteResult WriteToolkitConfig();
 

@@ -471,7 +471,9 @@ HandOverResult SaveResumeState(int mode, const std::vector<std::string>& file_ma
     for (const std::string& line : file_manager_lines)
       WriteLine(writer, line);
   }
-  error = SaveTextFile(writer, resume_file);
+  // Made as the batch file is: anything planted under its name is replaced,
+  // never written through.
+  error = CreatePrivateFile(resume_file, writer.text);
   if (error != DosError::kNone) return fail(error, "Cannot write " + resume_file);
 
   if (g_config.config_changed) {

@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "common/text_file.h"
 #include "platform/dos.h"
+#include "platform/dos_work.h"
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "shell/config.h"
@@ -163,19 +164,119 @@ int ReadMenuFile(std::string_view name) {
   return last;
 }
 
+namespace {
+
+// The menu files below the entry at the position: the group's own file and
+// those of all groups under it.
+std::vector<std::string> GroupMenuFiles(std::string_view name, int position) {
+  std::vector<std::string> stems;
+  const std::string child = MenuChildName(name, position);
+  if (child.empty()) return stems;
+  Result<std::vector<DirEntry>> listed =
+      ListDirectory(g_settings.work_directory + child + "*" + std::string(kMenuFileExtension), 0);
+  if (!listed.ok()) return stems;
+  const size_t extension = kMenuFileExtension.size();
+  for (const DirEntry& entry : listed.value) {
+    if (entry.name.size() <= extension) continue;
+    std::string stem = entry.name.substr(0, entry.name.size() - extension);
+    if (!IsMenuName(stem) || stem.size() < child.size()) continue;
+    stems.push_back(std::move(stem));
+  }
+  return stems;
+}
+
+// A menu file renamed while entries move, so that it can be put back.
+struct MenuRename {
+  std::string from, to;  // menu names
+};
+
+// Renames the files of the entry at `from` to position `to`, noting each one.
+DosError MoveGroupMenuFiles(std::string_view name, int from, int to,
+                            std::vector<MenuRename>& done) {
+  const std::string old_child = MenuChildName(name, from);
+  const std::string new_child = MenuChildName(name, to);
+  if (old_child.empty() || new_child.empty()) return DosError::kBadFileName;
+  for (const std::string& stem : GroupMenuFiles(name, from)) {
+    MenuRename rename{stem, new_child + stem.substr(new_child.size())};
+    DosError error = RenameFile(MenuFileName(rename.from), MenuFileName(rename.to));
+    if (error != DosError::kNone) return error;
+    done.push_back(std::move(rename));
+  }
+  return DosError::kNone;
+}
+
+// Undoes the renames, last first.
+void PutBackMenuFiles(const std::vector<MenuRename>& done) {
+  for (auto it = done.rbegin(); it != done.rend(); ++it)
+    RenameFile(MenuFileName(it->to), MenuFileName(it->from));
+}
+
+}  // namespace
+
+DosError RenameGroupMenuFiles(std::string_view name, int from, int to) {
+  std::vector<MenuRename> done;
+  DosError error = MoveGroupMenuFiles(name, from, to, done);
+  if (error != DosError::kNone) PutBackMenuFiles(done);
+  return error;
+}
+
 DosError WriteMenuFile(std::string_view name) {
   if (!IsMenuName(name)) return DosError::kBadFileName;
   TextWriter writer;
-  for (const MenuItem& item : g_start_menu.items) {
+  // The position each entry takes in the file; -1 for an empty slot.
+  std::array<int, kMenuSlotCount> moved;
+  moved.fill(-1);
+  int next = 0;
+  int last_entry = -1;
+  for (int p = 0; p < kMenuSlotCount; ++p) {
+    const MenuItem& item = g_start_menu.items[static_cast<size_t>(p)];
     if (item.title.empty()) continue;
     if (!MenuItemProblem(item).empty()) return DosError::kBadFileName;
     WriteLine(writer, MenuLineText(item));
+    moved[static_cast<size_t>(p)] = next++;
+    last_entry = p;
   }
   for (const std::string& line : g_start_menu.extra_lines) {
     // Kept as they stand, except that none may turn into a section tag.
     WriteLine(writer, line.front() == '[' ? " " + line : line);
   }
-  return SaveTextFile(writer, MenuFileName(name));
+
+  // Empty slots after the last entry are no gap. The menus under a gap's
+  // letter are unreachable; they go first, so that no rename meets them.
+  const bool closes_gap = next != last_entry + 1;
+  std::vector<MenuRename> done;
+  if (closes_gap) {
+    for (int p = 0; p < last_entry; ++p) {
+      if (moved[static_cast<size_t>(p)] >= 0) continue;
+      for (const std::string& stem : GroupMenuFiles(name, p))
+        DeleteFile(MenuFileName(stem));
+    }
+    for (int p = 0; p <= last_entry; ++p) {
+      const int to = moved[static_cast<size_t>(p)];
+      if (to < 0 || to == p) continue;
+      DosError error = MoveGroupMenuFiles(name, p, to, done);
+      if (error != DosError::kNone) {
+        PutBackMenuFiles(done);
+        return error;
+      }
+    }
+  }
+  // Menu files are temporaries of the run: "orvane.ini" keeps the menus.
+  DosError error = WriteTemporaryFile(MenuFileName(name), writer.text);
+  if (error != DosError::kNone) {
+    PutBackMenuFiles(done);
+    return error;
+  }
+  if (closes_gap) {
+    std::array<MenuItem, kMenuSlotCount> closed{};
+    for (int p = 0; p <= last_entry; ++p) {
+      const int to = moved[static_cast<size_t>(p)];
+      if (to >= 0)
+        closed[static_cast<size_t>(to)] = std::move(g_start_menu.items[static_cast<size_t>(p)]);
+    }
+    g_start_menu.items = std::move(closed);
+  }
+  return DosError::kNone;
 }
 
 // ---------------------------------------------------------------------------
@@ -224,6 +325,7 @@ constexpr int kEntriesRight = 135;           // entry regions: x .. x + 135
 constexpr int kArrowLeft = 125, kArrowRight = 150;
 constexpr int kBarLeft = 22, kBarRight = 128;  // the selection bar
 constexpr int kIconLeft = 2, kTitleLeft = 28, kArrowX = 133;
+static_assert(kMenuTitleWidth == kBarRight - kTitleLeft - 1);
 constexpr int kChildOffset = 124;
 
 constexpr std::string_view kHelpTopic = "DOS Menu";
@@ -268,6 +370,11 @@ struct Level {
   double rest_since_s = 0;
   bool rest_used = false;
   double outside_since_s = -1;
+
+  // A press outside a child level closed the child and is still held: it
+  // closes only the child, so until it is released this level does not
+  // close on it (it may still act on one of this level's rows).
+  bool child_press_held = false;
 };
 
 const MenuItem& Entry(int position) {
@@ -299,7 +406,7 @@ void DrawRowBar(const Level& level, int position, bool on) {
   const MenuItem& item = Entry(position);
   if (item.title.empty()) return;
   SelectFontAssignment(kMenuFontSlot);
-  int width = kBarRight - kTitleLeft - 1;
+  int width = kMenuTitleWidth;
   const std::string shown = FitText(item.title, width);
   DrawText(shown, x + kTitleLeft, MenuRowBaseline(level.at, level.last, position),
            RoleColour(on ? role::kMenuHilightText : role::kMenuTextForg));
@@ -502,6 +609,7 @@ Outcome OpenGroup(Level& level, int position) {
   child.opener = position;
   const int result = child.name.empty() ? kMenuCloseAll : ShowLevel(child);
   if (result == kMenuCloseAll) return Outcome::kCloseAll;
+  level.child_press_held = ReadMouse().buttons != 0;
   const int before = level.last;
   if (!LoadLevel(level)) return Outcome::kCloseAll;
   if (level.last != before) return ReopenLevel(level) ? Outcome::kStay : Outcome::kCloseAll;
@@ -522,8 +630,10 @@ Outcome Choose(Level& level, int position) {
   const int outcome = g_start_menu_hooks.launch(position);
   if (outcome == kLaunchCarriedOut) return Outcome::kCloseAll;
   // The launcher's dialogs restored what they covered; the table may hold
-  // another menu now.
-  LoadLevel(level);
+  // another menu now, and a menu the launcher wrote may have closed a gap.
+  const int before = level.last;
+  if (!LoadLevel(level)) return Outcome::kCloseAll;
+  if (level.last != before) return ReopenLevel(level) ? Outcome::kStay : Outcome::kCloseAll;
   return Outcome::kStay;
 }
 
@@ -633,6 +743,8 @@ Outcome HandleEvent(Level& level, int code) {
       LoadLevel(level);
       return Outcome::kStay;
     case menu_code::kClose:
+      // The outside region acts at the press (click kind 0).
+      if (level.child_press_held && g_events.click_kind == 0) return Outcome::kStay;
       return Outcome::kCloseLevel;
     case menu_code::kPointerMoved:
       return PointerOutside(level, g_events.event_x, g_events.event_y);
@@ -654,6 +766,7 @@ int ShowLevel(Level& level) {
     const std::string key = g_events.last_key;
     if (code != 0) outcome = HandleEvent(level, code);
     if (outcome == Outcome::kStay && !key.empty()) outcome = HandleKey(level, key);
+    if (level.child_press_held && ReadMouse().buttons == 0) level.child_press_held = false;
   }
   CloseLevel(level);
   --g_start_menu.open_levels;

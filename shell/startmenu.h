@@ -52,6 +52,9 @@ inline constexpr int kEntryClick = 1, kEntryRightClick = 2, kGroupArrow = 3, kHe
 // Geometry of a level.
 inline constexpr int kMenuRowHeight = 18;
 inline constexpr int kMenuWidth = 140;
+// A title is drawn from x + 28 in the menu font and cut to this width, so
+// that it ends before the selection bar's right end (x + 128).
+inline constexpr int kMenuTitleWidth = 99;
 inline constexpr std::string_view kGroupArrowDrawing = "u8fd6eu4fd2e";
 
 // One entry of a menu, fields in file order.
@@ -111,7 +114,21 @@ int ReadMenuFile(std::string_view name);
 // lines, as the menu's file (atomically: the old file stays on any failure).
 // Refuses with kBadFileName, writing nothing, when an entry cannot be stored
 // (MenuItemProblem) or the name is not a menu name.
+// An emptied slot before the last entry is a gap, and the file closes it: the
+// entries after it move up one position. So that every group keeps its own
+// menu, the table is closed the same way, the menu files under the gap's
+// letter are deleted (nothing can reach them any more) and the files of each
+// entry that moved are renamed to its new letter, lowest position first. A
+// caller that deletes an entry by emptying its title needs nothing more.
+// On any failure the menu file, the table and the other menus' names stay
+// as they were.
 DosError WriteMenuFile(std::string_view name);
+// Renames the menu files of the entry at position `from` of the menu to
+// position `to`: every menu file whose name is the menu's prefix (empty for
+// the root), the old letter and up to the rest of a menu name gets the new
+// letter in its place. Never replaces a file; on failure the files renamed
+// so far are put back.
+DosError RenameGroupMenuFiles(std::string_view name, int from, int to);
 
 // ---- The Start-menu window ----------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "common/text_file.h"
 #include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/dos_work.h"
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "shell/desktop.h"
@@ -101,8 +102,8 @@ void EndWithFatalMessage(const std::vector<std::string>& lines, int exit_code, b
   ExitProgram(exit_code);
 }
 
-void EndWithConfigError(ConfigStatus status) {
-  switch (status) {
+void EndWithConfigError(const ConfigReport& report) {
+  switch (report.status) {
     case ConfigStatus::kOk:
       break;
     case ConfigStatus::kMainConfigMissing:
@@ -123,8 +124,35 @@ void EndWithConfigError(ConfigStatus status) {
       EndWithFatalMessage({"Error--Orvane! cannot write its temporary files in " +
                            g_settings.work_directory + " or in TEMP."},
                           0);
+    case ConfigStatus::kMenusNotExtracted:
+      EndWithFatalMessage(
+          {"Error--Orvane! could not write the Start-menu file " + report.failed_file + " (error " +
+               std::to_string(ErrorNumber(report.error)) + ").",
+           "Is the work directory full? ORVANE.INI was left as it was."},
+          0);
   }
   ExitProgram(0);
+}
+
+void RemoveLeftovers() {
+  std::vector<std::string> directories;
+  auto add = [&](std::string directory) {
+    if (directory.empty()) return;
+    for (const std::string& known : directories) {
+      if (Upper(known) == Upper(directory)) return;
+    }
+    directories.push_back(std::move(directory));
+  };
+  auto directory_of = [](const std::string& file) {
+    size_t cut = file.find_last_of("\\:");
+    return cut == std::string::npos ? std::string() : file.substr(0, cut + 1);
+  };
+  add(g_settings.program_directory);
+  add(directory_of(g_config.main_config_file));
+  add(directory_of(g_config.toolkit_config_file));
+  add(g_settings.work_directory);
+  for (const std::string& directory : directories)
+    RemoveLeftoverTemporaries(directory);
 }
 
 void ShowBanner() {
@@ -239,7 +267,8 @@ void StartShell(std::string_view command_tail) {
   if (!FileExists("ovheltmp.bat")) ShowBanner();
 
   ConfigReport report = ReadMainConfig();
-  if (report.status != ConfigStatus::kOk) EndWithConfigError(report.status);
+  if (report.status != ConfigStatus::kOk) EndWithConfigError(report);
+  RemoveLeftovers();
   NoteStartupWarnings(report.warnings);
   for (int slot = 0; slot < kFontSlotCount; ++slot) {
     SetFontAssignment(slot, g_settings.font_names[slot]);

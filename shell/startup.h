@@ -26,6 +26,12 @@ void ShowAboutText();
 // exit code 9 when that is missing too.
 void LoadStartFont(std::string_view font_name = {});
 
+// Removes the replacement temporaries that a run killed while it saved left
+// in the program directory, beside the configuration files and in the work
+// directory (RemoveLeftoverTemporaries). Called once the configuration is
+// read, before anything is written.
+void RemoveLeftovers();
+
 // Writes "graphics.ini", has the toolkit drop every screen image and saved
 // hit-region set it keeps, deletes the run's temporaries from the work
 // directory ("ico.tmp", "ovscr00?.bin", "*.ovm") and ends the program with
@@ -55,7 +61,7 @@ extern StartupState g_startup;
 [[noreturn]] void EndWithFatalMessage(const std::vector<std::string>& lines, int exit_code,
                                       bool wait_for_key = true);
 // The message and exit code of a configuration that could not be read.
-[[noreturn]] void EndWithConfigError(ConfigStatus status);
+[[noreturn]] void EndWithConfigError(const ConfigReport& report);
 
 // Fatal messages stand on lines of their own, wrapped between words.
 inline constexpr size_t kMessageColumns = 79;

@@ -223,12 +223,67 @@ void ActivateStrips(OpenList& list) {
   SetRect(Region(kDropDownFieldRegion), 0, 0, -1, -1);  // holds nothing
 }
 
-void ScrollStep(int code) {
+// One step of the list for a strip's event. A strip held with a button steps
+// by the event loop's repeat rule; one the pointer rests on pauses after
+// each step.
+void ScrollStep(int code, bool resting) {
   if (g_event_hooks.activate_scroll_bar != nullptr)
     g_event_hooks.activate_scroll_bar(kDropDownScrollRegion);
   if (g_event_hooks.step_scroll_bar != nullptr)
     g_event_hooks.step_scroll_bar(kDropDownScrollRegion, code == dropdown_code::kScrollUp ? -1 : 1);
-  PauseSeconds(kDropDownScrollSeconds);
+  if (resting) PauseSeconds(kDropDownScrollSeconds);
+}
+
+// What a key does to an open list.
+enum class KeyEnd { kNone, kChosen, kClosed };
+
+// The item a cursor key moves the current item to among `count` items shown
+// in `rows` rows; 0 for any other key.
+long KeyTarget(const std::string& key, long current, long count, int rows) {
+  long target = 0;
+  if (key == std::string("\0H", 2) || key == "\x1e") {
+    target = current - 1;
+  } else if (key == std::string("\0P", 2) || key == "\x1f") {
+    target = current + 1;
+  } else if (key == std::string("\0I", 2)) {
+    target = current - rows;
+  } else if (key == std::string("\0Q", 2)) {
+    target = current + rows;
+  } else if (key == std::string("\0G", 2)) {
+    target = 1;
+  } else if (key == std::string("\0O", 2)) {
+    target = count;
+  } else {
+    return 0;
+  }
+  return std::clamp<long>(target, 1, std::max<long>(count, 1));
+}
+
+// The keys of an open list (its own loop, so no window's shortcut competes):
+// Up, Down, PgUp, PgDn, Home and End move the current item and scroll it into
+// view, Enter chooses it, Esc closes the list with nothing chosen.
+KeyEnd ListKey(const OpenList& list, const std::string& key) {
+  if (key == "\r") return list.count > 0 ? KeyEnd::kChosen : KeyEnd::kClosed;
+  if (key == "\x1b") return KeyEnd::kClosed;
+  if (list.count <= 0) return KeyEnd::kNone;
+  HitRegion& r = Region(kDropDownListRegion);
+  const long current = std::clamp<long>(r.state, 1, list.count);
+  const long target = KeyTarget(key, current, list.count, list.rows);
+  if (target == 0 || target == r.state) return KeyEnd::kNone;
+  const auto& fields = g_overlay.lists[0];
+  const long top = fields[list_field::kTopOffset];
+  if (target <= top) {
+    ScrollListBy(kDropDownListRegion, target - 1 - top);
+  } else if (target > top + list.rows) {
+    ScrollListBy(kDropDownListRegion, target - list.rows - top);
+  }
+  // Selected as a click on its row selects it, without moving the pointer.
+  const int kept_y = g_events.event_y;
+  const long row = target - 1 - fields[list_field::kTopOffset];
+  g_events.event_y = static_cast<int>(r.y1 + 1 + kListRowHeight * row + kListRowHeight / 2);
+  ListBox(3, kDropDownListRegion);
+  g_events.event_y = kept_y;
+  return KeyEnd::kNone;
 }
 
 enum class HeldEnd { kChosen, kNothing, kGoOnClicking };
@@ -239,10 +294,19 @@ HeldEnd RunHeld(OpenList& list, int held) {
   int last = 0;
   while (ReadMouse().buttons == held) {
     const int code = PollEvent(0);
+    if (!g_events.last_key.empty()) {
+      const KeyEnd end = ListKey(list, g_events.last_key);
+      if (end != KeyEnd::kNone) {
+        SetRect(Region(kDropDownFieldRegion), list.field_region.x1, list.field_region.y1,
+                list.field_region.x2, list.field_region.y2);
+        return end == KeyEnd::kChosen ? HeldEnd::kChosen : HeldEnd::kNothing;
+      }
+    }
     if (code == 0) continue;
     last = code;
     if (code == dropdown_code::kList) ActivateStrips(list);
-    if (code == dropdown_code::kScrollUp || code == dropdown_code::kScrollDown) ScrollStep(code);
+    if (code == dropdown_code::kScrollUp || code == dropdown_code::kScrollDown)
+      ScrollStep(code, false);
   }
   HitRegion& field = Region(kDropDownFieldRegion);
   SetRect(field, list.field_region.x1, list.field_region.y1, list.field_region.x2,
@@ -263,6 +327,10 @@ bool RunClicks(OpenList& list) {
   }
   for (;;) {
     const int code = PollEvent(0);
+    if (!g_events.last_key.empty()) {
+      const KeyEnd end = ListKey(list, g_events.last_key);
+      if (end != KeyEnd::kNone) return end == KeyEnd::kChosen;
+    }
     switch (code) {
       case dropdown_code::kOutside:
       case dropdown_code::kField:
@@ -274,7 +342,7 @@ bool RunClicks(OpenList& list) {
         break;
       case dropdown_code::kScrollUp:
       case dropdown_code::kScrollDown:
-        ScrollStep(code);
+        ScrollStep(code, g_events.click_kind == kRestingClick);
         break;
       default:
         break;
@@ -369,6 +437,9 @@ int OpenDropDownList(int n) {
                 kind::kPlain);
   SetOpenRegion(kDropDownBottomStrip, field.x1, bottom - 2, at.right - 16, bottom + 8, 0, 0,
                 kind::kPlain);
+  // A strip held with a button scrolls by the repeat rule of action 4.
+  Region(kDropDownTopStrip).action = 4;
+  Region(kDropDownBottomStrip).action = 4;
   SetOpenRegion(kDropDownOutsideRegion, 0, 0, kScreenWidth, kScreenHeight, 0,
                 dropdown_code::kOutside, kind::kPlain);
 
@@ -397,6 +468,7 @@ int OpenDropDownList(int n) {
   PutBackOverlay(kept);
   PutBackScreenArea(area);
   --g_dropdown.nesting;
+  g_events.last_key.clear();  // the key that closed the list is not left for the window
   return result;
 }
 

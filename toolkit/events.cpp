@@ -17,6 +17,7 @@
 
 #include "common/settings.h"
 #include "common/text_file.h"
+#include "platform/clipboard.h"
 #include "platform/dos.h"
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -35,6 +36,8 @@ namespace {
 
 constexpr int kMaxRegion = kRegionCount - 1;
 constexpr int kScreenRight = 639, kScreenBottom = 479;
+// A held repeat this far behind its rhythm starts the rhythm again.
+constexpr double kRepeatCatchUpSeconds = 0.2;
 
 HitRegion& Region(int n) {
   return g_overlay.regions[static_cast<size_t>(n)];
@@ -287,31 +290,62 @@ void ChangeFontOf(int n) {
     g_event_hooks.edit_text_field(-2, 0);
 }
 
+// Which clipboard actions apply to text field n.
+struct ClipboardOffer {
+  bool cut = false, copy = false, paste = false, select_all = false;
+};
+
+ClipboardOffer OfferFor(int n) {
+  const HitRegion& r = Region(n);
+  ClipboardOffer offer;
+  if (r.kind != kind::kTextField || g_event_hooks.text_field_clipboard == nullptr) return offer;
+  const bool secret = g_event_hooks.is_secret_field != nullptr && g_event_hooks.is_secret_field(n);
+  const bool selection = g_event_hooks.text_field_has_selection != nullptr &&
+                         g_event_hooks.text_field_has_selection(n);
+  const bool editable = IsEditableField(r);
+  offer.copy = selection && !secret;
+  offer.cut = offer.copy && editable;
+  offer.paste = editable && !GetClipboardText().empty();
+  offer.select_all = r.state != 1 && !r.label.empty();
+  return offer;
+}
+
+bool Offers(const ClipboardOffer& offer, ClipboardAction action) {
+  switch (action) {
+    case ClipboardAction::kCut:
+      return offer.cut;
+    case ClipboardAction::kCopy:
+      return offer.copy;
+    case ClipboardAction::kPaste:
+      return offer.paste;
+    case ClipboardAction::kSelectAll:
+      return offer.select_all;
+  }
+  return false;
+}
+
 void RunContextMenu(int n, int x, int y) {
   const HitRegion& r = Region(n);
   std::vector<std::string> texts;
+  std::vector<bool> unavailable;
   std::vector<MenuItem> items;
-  auto add = [&](const char* text, MenuItem item) {
+  auto add = [&](const char* text, MenuItem item, bool available) {
     texts.emplace_back(text);
+    unavailable.push_back(!available);
     items.push_back(item);
   };
-  add("Change Color...", MenuItem::kColour);
-  if (r.kind != kind::kDecoration) add("Change Font...", MenuItem::kFont);
-  const bool secret = g_event_hooks.is_secret_field != nullptr && g_event_hooks.is_secret_field(n);
-  if (r.kind == kind::kTextField && !secret && g_event_hooks.text_field_clipboard != nullptr) {
-    const bool selection = g_event_hooks.text_field_has_selection != nullptr &&
-                           g_event_hooks.text_field_has_selection(n);
-    if (selection) {
-      add("Cut", MenuItem::kCut);
-      add("Copy", MenuItem::kCopy);
-      if (!g_events.clipboard.empty()) add("Paste", MenuItem::kPaste);
-    } else {
-      add("Select All", MenuItem::kSelectAll);
-      if (!g_events.clipboard.empty()) add("Paste", MenuItem::kPaste);
-    }
+  add("Change Color...", MenuItem::kColour, true);
+  if (r.kind != kind::kDecoration) add("Change Font...", MenuItem::kFont, true);
+  if (r.kind == kind::kTextField && g_event_hooks.text_field_clipboard != nullptr) {
+    const ClipboardOffer offer = OfferFor(n);
+    add("Cut", MenuItem::kCut, offer.cut);
+    add("Copy", MenuItem::kCopy, offer.copy);
+    add("Paste", MenuItem::kPaste, offer.paste);
+    add("Select All", MenuItem::kSelectAll, offer.select_all);
   }
-  const int chosen = g_event_hooks.popup_menu(texts, x, y);
+  const int chosen = g_event_hooks.popup_menu(texts, unavailable, x, y);
   if (chosen < 0 || chosen >= static_cast<int>(items.size())) return;
+  if (unavailable[static_cast<size_t>(chosen)]) return;
   switch (items[static_cast<size_t>(chosen)]) {
     case MenuItem::kColour:
       if (g_event_hooks.change_colour != nullptr) g_event_hooks.change_colour(-n);
@@ -331,6 +365,27 @@ void RunContextMenu(int n, int x, int y) {
     case MenuItem::kSelectAll:
       g_event_hooks.text_field_clipboard(n, ClipboardAction::kSelectAll);
       break;
+  }
+}
+
+// The clipboard action of a control key: Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A.
+bool ClipboardKey(std::string_view key, ClipboardAction& action) {
+  if (key.size() != 1) return false;
+  switch (key[0]) {
+    case 24:
+      action = ClipboardAction::kCut;
+      return true;
+    case 3:
+      action = ClipboardAction::kCopy;
+      return true;
+    case 22:
+      action = ClipboardAction::kPaste;
+      return true;
+    case 1:
+      action = ClipboardAction::kSelectAll;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -422,33 +477,107 @@ int DoubleClick(int n, int code, double now) {
   return code;
 }
 
-// Follows a held press until it ends: returns whether the pointer is inside
-// the region at the end.
-bool TrackPress(int n, int buttons, double press_time) {
+// How the tracking of a held press ended.
+enum class PressEnd { kReleased, kLeft, kDeadline, kKeyboard };
+
+// Follows a held press until it ends: the buttons change, the pointer leaves
+// a region that acts on leaving (action 2 or 3) or repeats (action 4), or the
+// repeat deadline of an action-4 region passes. g_events.inside tells whether
+// the pointer was inside the region at the end.
+PressEnd TrackPress(int n, int buttons, double deadline) {
   HitRegion& r = Region(n);
   const int action = std::abs(r.action);
-  const double deadline =
-      r.kind == kind::kArrowButton ? press_time : press_time + kHoldRepeatSeconds;
   bool inside = true;
   int state = buttons;
+  PressEnd end = PressEnd::kReleased;
+  int drag_x = -1;  // where the text field's selection was last extended to
+  double drag_s = 0;
   for (;;) {
-    if (g_events.from_keyboard) break;
-    if (state != buttons) break;
-    if (action == 4 && Since(deadline, SecondsSinceMidnight()) >= 0) break;
+    if (g_events.from_keyboard) {
+      end = PressEnd::kKeyboard;
+      break;
+    }
+    if (state != buttons) {
+      end = PressEnd::kReleased;
+      break;
+    }
+    if (action == 4 && Since(deadline, SecondsSinceMidnight()) >= 0) {
+      end = PressEnd::kDeadline;
+      break;
+    }
     ShowPointerOnce();
     const MouseState m = ReadMouse();
     state = m.buttons;
     const bool now_inside = Holds(r, m.x, m.y);
     if (g_events.resizing && g_event_hooks.drag_divider != nullptr)
       g_event_hooks.drag_divider(n, g_events.divider, DividerPhase::kMove, m.x);
-    if (IsEditableField(r) && g_event_hooks.text_field_mouse != nullptr)
-      g_event_hooks.text_field_mouse(n, m.x, TextFieldMouse::kDrag);
+    // A field scrolls one character per drag step while the pointer lies
+    // beyond its edge: steps come when the pointer moves, and while it is
+    // still, at the pace of held repeats.
+    if (IsEditableField(r) && g_event_hooks.text_field_mouse != nullptr) {
+      const double at = SecondsSinceMidnight();
+      if (m.x != drag_x || Since(drag_s, at) >= kRepeatIntervalSeconds) {
+        g_event_hooks.text_field_mouse(n, m.x, TextFieldMouse::kDrag);
+        drag_x = m.x;
+        drag_s = at;
+      }
+    }
     if (now_inside != inside) DrawPressed(n, buttons, now_inside);
     inside = now_inside;
-    if (!inside && (action == 2 || action == 3)) break;
+    if (!inside && (action == 2 || action == 3 || (action == 4 && state == buttons))) {
+      end = PressEnd::kLeft;
+      break;
+    }
   }
   g_events.inside = inside;
-  return inside;
+  return end;
+}
+
+// A press of the mouse on an action-4 region. One click acts once: an arrow
+// button steps at the press, any other region at the release inside. While
+// the button stays down the region acts again from kRepeatDelaySeconds after
+// the press, then every kRepeatIntervalSeconds, as long as the pointer is on
+// it. Each poll acts at most once and returns the code when it acted.
+int RepeatPress(int n, int buttons, double now) {
+  HitRegion& r = Region(n);
+  const bool arrow = r.kind == kind::kArrowButton;
+  EventState& e = g_events;
+  const bool held_before = e.repeat_region == n && e.repeat_buttons == buttons;
+  if (!held_before) {
+    e.repeat_region = n;
+    e.repeat_buttons = buttons;
+    e.repeat_deadline_s = now + kRepeatDelaySeconds;
+    if (arrow) {
+      DrawPressed(n, buttons, true);
+      StepArrow(n);
+      return r.code;
+    }
+  }
+  if (!arrow || r.redraw != 1) DrawPressed(n, buttons, true);
+  const PressEnd end = TrackPress(n, buttons, e.repeat_deadline_s);
+  if (end == PressEnd::kReleased) {
+    e.repeat_region = -1;
+    if (arrow) {
+      r.redraw = 1;  // drawn raised at the next poll
+      return 0;
+    }
+    if (!held_before && e.inside) return ReleaseStep(n, buttons) ? r.code : 0;
+    DrawPressed(n, buttons, false);
+    return 0;
+  }
+  if (end != PressEnd::kDeadline || !e.inside) return 0;
+  // The next repeat keeps to the rule's rhythm (the clock counts in ticks
+  // longer than the interval), but a poll that came late does not bring a
+  // burst of repeats to catch up.
+  const double at = SecondsSinceMidnight();
+  double next = e.repeat_deadline_s + kRepeatIntervalSeconds;
+  if (Since(next, at) > kRepeatCatchUpSeconds) next = at;
+  e.repeat_deadline_s = next;
+  if (arrow) {
+    StepArrow(n);
+    return r.code;
+  }
+  return ReleaseStep(n, buttons) ? r.code : 0;
 }
 
 // Handles a press with button state `buttons` at (x, y): the first region
@@ -460,7 +589,7 @@ int HandlePress(int x, int y, int buttons, double now) {
     if (!Holds(r, x, y)) continue;
     SetRegionPointer(n, x);
 
-    if (buttons == 2 && r.button == 1) {
+    if (buttons == 2 && (r.button == 1 || (r.kind == kind::kTextField && r.button != 2))) {
       if (!waited && !g_events.from_keyboard) WaitForRightRelease();
       waited = true;
       const bool inner_shadow = r.kind == kind::kShadow && x < r.x2 - 5 && y < r.y2 - 5;
@@ -506,12 +635,16 @@ int HandlePress(int x, int y, int buttons, double now) {
     g_events.pressed_region = n;
     g_events.press_buttons = buttons;
     g_events.press_time_s = now;
+    if (action == 4 && !g_events.from_keyboard) return RepeatPress(n, buttons, now);
     if (r.kind == kind::kArrowButton && g_settings.environment_flags[1] != 0) {
       DrawPressed(n, buttons, true);
       StepArrow(n);
       return result;
     }
-    if (action == 0 || action == 7) {
+    // A mouse press on an editable text field is followed while held, so
+    // that a drag selects, whatever the field's action.
+    const bool field_drag = IsEditableField(r) && !g_events.from_keyboard;
+    if ((action == 0 || action == 7) && !field_drag) {
       if (r.kind == kind::kListBox && !g_events.resizing && g_event_hooks.list_select != nullptr)
         g_event_hooks.list_select(n, buttons);
       return result;
@@ -519,7 +652,9 @@ int HandlePress(int x, int y, int buttons, double now) {
 
     // Press tracking.
     if (r.kind != kind::kArrowButton || r.redraw != 1) DrawPressed(n, buttons, true);
-    const bool inside = TrackPress(n, buttons, now);
+    TrackPress(n, buttons, now);
+    const bool inside = g_events.inside;
+    if (field_drag && (action == 0 || action == 7)) return result;
     if (g_events.resizing) {
       if (g_event_hooks.drag_divider != nullptr)
         g_event_hooks.drag_divider(n, g_events.divider, DividerPhase::kEnd, x);
@@ -604,10 +739,18 @@ int Poll(bool drawing_only) {
           return now_focused >= 0 ? Region(now_focused).code : 0;
         }
       }
+      ClipboardAction action = ClipboardAction::kCopy;
+      if (!matched && !PassThroughHolds(g_overlay.pass_through, key) && focused >= 0 &&
+          IsEditableField(Region(focused)) && ClipboardKey(key, action) &&
+          g_event_hooks.text_field_clipboard != nullptr) {
+        g_events.last_key.clear();
+        if (Offers(OfferFor(focused), action)) g_event_hooks.text_field_clipboard(focused, action);
+      }
     }
   }
 
   // A press, real or simulated.
+  if (m.buttons == 0) g_events.repeat_region = -1;
   if (!drawing_only && buttons != 0) {
     NoteInput(now);
     return HandlePress(x, y, buttons, now);
@@ -819,22 +962,33 @@ bool ClockTimeText(std::string_view time, std::string& text, char& am_pm) {
   return true;
 }
 
-bool ClockIsCovered() {
+// A box of the clock from x1 to x2 is covered while, unless region 12 is the
+// desktop's Quick Start window, a region of another window (not one reaching
+// the screen's left, bottom or right edge) reaches below the boxes' top and
+// crosses the box's left edge, lies inside it, or crosses its right edge.
+bool ClockBoxIsCovered(int x1, int x2) {
   if (Region(12).label == "Quick Start") return false;
   for (const HitRegion& r : g_overlay.regions) {
     if (r.x2 == 0 || r.y2 == 480 || r.x2 == 640) continue;
     if (!(r.y1 > kBoxTop || r.y2 > kBoxTop)) continue;
-    if ((r.x1 < kTimeX1 && r.x2 >= kTimeX1 + 1) || (r.x1 >= kTimeX1 + 1 && r.x2 < kTimeX2) ||
-        (r.x1 < kTimeX2 && r.x2 > kTimeX2))
+    if ((r.x1 < x1 && r.x2 >= x1 + 1) || (r.x1 >= x1 + 1 && r.x2 < x2) || (r.x1 < x2 && r.x2 > x2))
       return true;
   }
   return false;
 }
 
+bool ClockIsCovered() {
+  return ClockBoxIsCovered(kTimeX1, kTimeX2);
+}
+
+bool ClockDateIsCovered() {
+  return ClockBoxIsCovered(kDateX1, kDateX2);
+}
+
 void ShowClock(int mode) {
   const std::string date = ClockDateText(DateText());
   const std::string time = TimeText();
-  const bool draw_date = mode == 2 || date != g_events.shown_date;
+  const bool draw_date = (mode == 2 || date != g_events.shown_date) && !ClockDateIsCovered();
   const bool draw_time = (mode == 2 || time != g_events.shown_time) && !ClockIsCovered();
   if (!draw_date && !draw_time) return;
 

@@ -18,8 +18,9 @@
 //   1       at the release inside                  code; 0 when released outside
 //   2       when the pointer leaves while pressed  code; releasing inside gives 0
 //   3       release inside, or leaving             code
-//   4       release inside, and while held every   code (again at every poll while held)
-//           0.15 s (kind 5: at every poll)
+//   4       once per click at the release inside   code (again at every repeat while held)
+//           (kind 5: at the press), and while held
+//           from 0.4 s after the press every 0.05 s
 //   5       release inside                         code; click kind 1 single, 5 double
 //   6       only when resting                      a press gives 0
 //   7       at the press and when resting          code at once
@@ -34,6 +35,18 @@
 //   extended key     stays as read            F1    -> "\0;"
 //   space            blank, character 0       Space -> " \0"
 //   any other        its capital, blank       Enter -> "\r ", Esc -> "\x1b ", a -> "A "
+//
+// Text fields. A mouse press on an editable field (state 0 or 3) places the
+// caret and is followed while the button is held, whatever the field's
+// action: dragging extends the selection, and the field's code comes at the
+// release. A right click on any text field (whatever its button) opens its
+// context menu: "Change Color...", "Change Font...", then "Cut", "Copy",
+// "Paste" and "Select All", each greyed when it cannot apply (Cut and Copy
+// without a selection, and never on a secret field; Cut and Paste on a field
+// that takes no keys; Paste with an empty clipboard; Select All on an empty
+// or read-only field). The focused editable field also takes the clipboard
+// keys Ctrl+X (24), Ctrl+C (3), Ctrl+V (22) and Ctrl+A (1) under the same
+// conditions, unless a region's shortcut or the pass-through text has them.
 //
 // Pass-through text (Overlay::pass_through): a sequence of keys as read, one
 // after the other: character 0 starts a two-character extended key, any other
@@ -56,7 +69,8 @@ inline constexpr int kOther = 1;  // any other file installed with SetPointerSha
 inline constexpr int kNone = -1;  // nothing installed yet
 }  // namespace pointer
 
-inline constexpr double kHoldRepeatSeconds = 0.15;      // action 4 while held
+inline constexpr double kRepeatDelaySeconds = 0.4;  // action 4: first repeat after the press
+inline constexpr double kRepeatIntervalSeconds = 0.05;
 inline constexpr double kDoubleClickSeconds = 0.3;      // second click of a double click
 inline constexpr double kKeyPressLookSeconds = 0.1;     // pressed look after a shortcut key
 inline constexpr double kContextMenuWaitSeconds = 0.1;  // wait for the right button's release
@@ -74,14 +88,13 @@ inline constexpr int kSaverEnabled = 1, kSaverClearScreen = 2, kSaverCorner = 4;
 
 // Written only by the event loop. The focused text field and the caret live
 // with the overlay (g_overlay.focused_field), so that saving an overlay keeps
-// them; the clipboard lives here for the whole run.
+// them. Text fields reach the clipboard through platform/clipboard.h.
 struct EventState {
   // Read by windows after a poll.
   int last_code = 0;
   int event_x = 0, event_y = 0, event_buttons = 0;  // at the moment of activation
   int click_kind = 0;    // 1 single, 5 double, 6 resting, else the action without sign
   std::string last_key;  // the key this poll read when nothing consumed it, else ""
-  std::string clipboard;
 
   // Internal.
   bool pointer_hidden = true;
@@ -103,6 +116,12 @@ struct EventState {
   bool from_keyboard = false;
   double press_time_s = 0;
   bool inside = false;
+
+  // The held press of an action-4 region: the region, its buttons and when it
+  // repeats next. Forgotten when a poll finds the buttons up.
+  int repeat_region = -1;
+  int repeat_buttons = 0;
+  double repeat_deadline_s = 0;
 
   // The list-box column divider under the pointer (double-arrow pointer) and
   // whether it is being dragged.
@@ -146,12 +165,12 @@ struct EventHooks {
   void (*edit_text_field)(int command, int extended) = nullptr;
   void (*text_field_mouse)(int region, int x, TextFieldMouse what) = nullptr;
   void (*blink_caret)() = nullptr;
-  // Context menu of a text field: whether it has a selection, and the four
-  // clipboard actions (they read and write g_events.clipboard).
+  // Context menu and clipboard keys of a text field: whether it has a
+  // selection, and the four clipboard actions (through platform/clipboard.h).
   bool (*text_field_has_selection)(int region) = nullptr;
   void (*text_field_clipboard)(int region, ClipboardAction action) = nullptr;
-  // A field whose text must never reach the clipboard (a new key or
-  // password): its context menu offers no Cut, Copy, Paste or Select All.
+  // A field whose text must never reach the clipboard (a password shown as
+  // typed): Cut and Copy are never available on it.
   bool (*is_secret_field)(int region) = nullptr;
 
   // Buttons (kind 1), arrow buttons (kind 5) and the arrow of a drop-down
@@ -181,10 +200,13 @@ struct EventHooks {
   bool (*open_pulldown)(int region) = nullptr;
 
   // The context menu: a pop-up menu at (x, y) returning the chosen item
-  // counted from 0, or -1; the colour settings dialog for a negative region
-  // number; the font dialog (purpose "Text-Field" or "", mode 1) returning
-  // the chosen font file name or "".
-  int (*popup_menu)(const std::vector<std::string>& items, int x, int y) = nullptr;
+  // counted from 0, or -1 (items whose `unavailable` entry is true are shown
+  // greyed and cannot be chosen; the list may be shorter than the items);
+  // the colour settings dialog for a negative region number; the font dialog
+  // (purpose "Text-Field" or "", mode 1) returning the chosen font file name
+  // or "".
+  int (*popup_menu)(const std::vector<std::string>& items, const std::vector<bool>& unavailable,
+                    int x, int y) = nullptr;
   void (*change_colour)(int negative_region) = nullptr;
   std::string (*change_font)(const std::string& purpose, int mode) = nullptr;
 
@@ -238,8 +260,11 @@ void ShowClock(int mode);
 std::string ClockDateText(std::string_view date_mm_dd_yyyy);
 // The 12-hour clock text "H:MM:SS" and its "a" or "p" from "HH:MM:SS".
 bool ClockTimeText(std::string_view time_hh_mm_ss, std::string& text, char& am_pm);
-// True while another window covers the clock's time box.
+// True while another window covers the clock's time box, or its date box.
+// A covered box is not drawn; it is drawn again once it is uncovered and
+// its text has changed, or at the next full redraw.
 bool ClockIsCovered();
+bool ClockDateIsCovered();
 
 // Runs the screen saver when its conditions hold (the last step of a poll).
 void CheckScreenSaver();

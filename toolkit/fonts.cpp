@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "common/text_file.h"
 #include "platform/dos.h"
@@ -141,6 +142,49 @@ DosError Fail(DosError error, std::string message) {
   return error;
 }
 
+// [SECTION] the font cache
+
+CachedFont* FindCachedFont(const std::string& path) {
+  for (CachedFont& entry : g_fonts.cache) {
+    if (entry.path == path) return &entry;
+  }
+  return nullptr;
+}
+
+// Gives the loaded font back to the entry it was lent from.
+void ReturnLoadedFont() {
+  for (CachedFont& entry : g_fonts.cache) {
+    if (!entry.lent) continue;
+    std::swap(entry.font, g_fonts.loaded);
+    entry.lent = false;
+  }
+}
+
+// Makes the entry's font the loaded font.
+void LendCachedFont(CachedFont& entry) {
+  ReturnLoadedFont();
+  std::swap(entry.font, g_fonts.loaded);
+  entry.lent = true;
+  entry.last_used = ++g_fonts.cache_clock;
+}
+
+// The entry for a font just read: the one it had, a free one, or the least
+// recently used one that is not lent.
+CachedFont& CacheEntryFor(const std::string& path) {
+  if (CachedFont* entry = FindCachedFont(path)) return *entry;
+  if (g_fonts.cache.size() < kFontCacheEntries) return g_fonts.cache.emplace_back();
+  CachedFont* oldest = nullptr;
+  for (CachedFont& entry : g_fonts.cache) {
+    if (!entry.lent && (oldest == nullptr || entry.last_used < oldest->last_used)) oldest = &entry;
+  }
+  return *oldest;
+}
+
+void DropCachedFont(const std::string& path) {
+  std::erase_if(g_fonts.cache,
+                [&](const CachedFont& entry) { return entry.path == path && !entry.lent; });
+}
+
 }  // namespace
 
 void ResetFontState() {
@@ -230,16 +274,46 @@ DosError LoadFont(std::string_view dos_file_name) {
                 "\"" + std::string(dos_file_name) + "\" is not a file name in the font directory");
   }
   std::string path = g_fonts.directory + bare;
+  const std::string key = Capitals(path);
+  // The stamp is taken before the file is read: a change while it is read
+  // gives a newer stamp next time, and the file is read again.
+  const Result<FileStamp> stamp = ReadFileStamp(path);
+  if (CachedFont* cached = FindCachedFont(key);
+      cached != nullptr && stamp.ok() && cached->stamp == stamp.value) {
+    LendCachedFont(*cached);
+    g_fonts.serving = g_fonts.loaded.file_name;
+    return DosError::kNone;
+  }
+  ++g_fonts.file_reads;
   Result<std::string> bytes = ReadWholeFile(path, kMaxFontFileBytes);
   if (!bytes.ok()) {
+    DropCachedFont(key);
     return Fail(bytes.error, "cannot read the font " + path + " (error " +
                                  std::to_string(ErrorNumber(bytes.error)) + ")");
   }
   std::string why;
   Result<LoadedFont> font = ParseFont(std::move(bytes.value), &why);
-  if (!font.ok()) return Fail(font.error, "the font " + path + " is damaged: " + why);
-  g_fonts.loaded = std::move(font.value);
-  g_fonts.loaded.file_name = Capitals(bare);
+  if (!font.ok()) {
+    DropCachedFont(key);
+    return Fail(font.error, "the font " + path + " is damaged: " + why);
+  }
+  font.value.file_name = Capitals(bare);
+  if (stamp.ok()) {
+    CachedFont& entry = CacheEntryFor(key);
+    // When the entry is lent, the loaded font came from this very file,
+    // which has changed: the new reading simply replaces it.
+    if (!entry.lent) ReturnLoadedFont();
+    entry.font = LoadedFont{};
+    entry.lent = true;
+    g_fonts.loaded = std::move(font.value);
+    entry.path = key;
+    entry.stamp = stamp.value;
+    entry.last_used = ++g_fonts.cache_clock;
+  } else {
+    // A file that cannot be stamped is not kept.
+    ReturnLoadedFont();
+    g_fonts.loaded = std::move(font.value);
+  }
   g_fonts.serving = g_fonts.loaded.file_name;
   return DosError::kNone;
 }

@@ -20,9 +20,11 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/settings.h"
 #include "platform/dos_error.h"
+#include "platform/dos_stamp.h"
 
 inline constexpr int kFirstGlyphCode = 32;
 inline constexpr int kLastGlyphCode = 126;
@@ -61,6 +63,20 @@ struct LoadedFont {
   std::array<int, kGlyphCount> widths{};
 };
 
+// A font as read from its file, kept while the file stays as it was (same
+// size, modification time and file), so that switching between the fonts of
+// the slots reads and parses each file once. The loaded font is lent out of
+// its entry: while lent, the entry's font is empty and g_fonts.loaded holds it.
+struct CachedFont {
+  std::string path;  // the font file's DOS path in capitals
+  FileStamp stamp;   // the file as it was when it was read
+  LoadedFont font;
+  bool lent = false;
+  uint64_t last_used = 0;
+};
+// Room for a different font in every slot and the start font.
+inline constexpr size_t kFontCacheEntries = kFontSlots + 1;
+
 struct FontState {
   std::string directory;  // program directory (DOS form); fonts are bare names in it
   std::string current_font{kStartFontName};  // the font the next text operation uses
@@ -72,6 +88,9 @@ struct FontState {
   // The last load that failed: its error and a sentence saying why.
   DosError last_error = DosError::kNone;
   std::string last_message;
+  std::vector<CachedFont> cache;  // at most kFontCacheEntries
+  uint64_t cache_clock = 0;       // counts loads, for the least recently used entry
+  int file_reads = 0;             // font files read from disk
 };
 extern FontState g_fonts;
 void ResetFontState();
@@ -96,8 +115,9 @@ DosError EnsureCurrentFont();
 
 // Reads a font file from the font directory and makes it the loaded font.
 // The name must be a bare file name (a full path is accepted only when it
-// names a file in the font directory). On any error the loaded font is kept,
-// and g_fonts.last_message says what was wrong.
+// names a file in the font directory). A font read before is taken from the
+// cache unless its file has changed since. On any error the loaded font is
+// kept, and g_fonts.last_message says what was wrong.
 DosError LoadFont(std::string_view dos_file_name);
 // Reads a font from the text of a font file (for LoadFont and for tests).
 // On error, message (when given) says what was wrong.

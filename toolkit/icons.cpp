@@ -1,5 +1,6 @@
 #include "toolkit/icons.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -76,16 +77,61 @@ void DrawPixelIcon(std::string_view text, int64_t x, int64_t y, int colour) {
   }
 }
 
+std::string Capitals(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// Draws the pixel icon text an icon file holds, taken from the cache while
+// the file is unchanged. An unreadable or empty file draws nothing.
+void DrawIconFile(const std::string& path, int x, int y, int colour) {
+  const std::string key = Capitals(path);
+  std::vector<CachedIconFile>& cache = g_icons.cache;
+  auto entry = std::find_if(cache.begin(), cache.end(),
+                            [&](const CachedIconFile& e) { return e.path == key; });
+  // The stamp is taken before the file is read: a change while it is read
+  // gives a newer stamp next time, and the file is read again.
+  const Result<FileStamp> stamp = ReadFileStamp(path);
+  if (entry != cache.end() && stamp.ok() && entry->stamp == stamp.value) {
+    entry->last_used = ++g_icons.cache_clock;
+    if (!entry->contents.empty()) DrawPixelIcon(entry->contents, x, y, colour);
+    return;
+  }
+  ++g_icons.file_reads;
+  Result<std::string> contents = ReadWholeFile(path, kMaxIconFileBytes);
+  if (!contents.ok() || !stamp.ok()) {
+    // A file that cannot be stamped is drawn but not kept.
+    if (entry != cache.end()) cache.erase(entry);
+    if (contents.ok() && !contents.value.empty()) DrawPixelIcon(contents.value, x, y, colour);
+    return;
+  }
+  if (entry == cache.end()) {
+    if (cache.size() < kIconFileCacheEntries) {
+      entry = cache.insert(cache.end(), CachedIconFile{});
+    } else {
+      entry = std::min_element(cache.begin(), cache.end(),
+                               [](const CachedIconFile& a, const CachedIconFile& b) {
+                                 return a.last_used < b.last_used;
+                               });
+    }
+  }
+  entry->path = key;
+  entry->stamp = stamp.value;
+  entry->contents = std::move(contents.value);
+  entry->last_used = ++g_icons.cache_clock;
+  if (!entry->contents.empty()) DrawPixelIcon(entry->contents, x, y, colour);
+}
+
 void DrawReferencedIcon(std::string_view text, int x, int y, int colour) {
   std::string_view name = text.substr(kFileReferenceLength);
   // A DOS name never ends in blanks; a reference may carry them from its file.
   while (!name.empty() && name.back() == ' ')
     name.remove_suffix(1);
   if (g_icons.program_directory.empty() || name.empty() || !IsBareName(name)) return;
-  Result<std::string> contents =
-      ReadWholeFile(g_icons.program_directory + std::string(name), kMaxIconFileBytes);
-  if (!contents.ok() || contents.value.empty()) return;
-  DrawPixelIcon(contents.value, x, y, colour);
+  DrawIconFile(g_icons.program_directory + std::string(name), x, y, colour);
 }
 
 }  // namespace

@@ -19,8 +19,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/dos_stamp.h"
 
 inline constexpr int kBinaryIconWidth = 18;
 inline constexpr int kBinaryIconHeight = 16;
@@ -29,10 +31,24 @@ inline constexpr size_t kBinaryIconBytes = 198;
 // file draws nothing.
 inline constexpr size_t kMaxIconFileBytes = 64 * 1024;
 
+// The contents of a referenced icon file, kept while the file stays as it
+// was (same size, modification time and file), so that drawing an icon again
+// does not read its file again.
+struct CachedIconFile {
+  std::string path;  // DOS path in capitals
+  FileStamp stamp;
+  std::string contents;
+  uint64_t last_used = 0;
+};
+inline constexpr size_t kIconFileCacheEntries = 16;
+
 struct IconState {
   // The program directory in DOS form, ending in "\"; referenced icon files
   // are looked up here. Empty until the shell sets it.
   std::string program_directory;
+  std::vector<CachedIconFile> cache;  // at most kIconFileCacheEntries
+  uint64_t cache_clock = 0;           // counts uses, for the least recently used entry
+  int file_reads = 0;                 // icon files read from disk
 };
 extern IconState g_icons;
 void ResetIconState();
@@ -42,7 +58,8 @@ void SetIconDirectory(std::string dos_dir);
 // Draws the icon with its top-left corner at (x + 1, y + 1): a pixel icon's
 // pixel in column c, row r (from 1) lands on (x + c, y + r). Faults inside the
 // icon (a malformed drawing text, a bad pixel character, a missing, empty,
-// oversized or non-bare icon file) end its drawing silently. The drawing
+// oversized or non-bare icon file) end its drawing silently. A referenced
+// file is read again only when it has changed since it was last read. The drawing
 // language's turn and scale are the same afterwards as before.
 void DrawIcon(std::string_view icon_text, int x, int y, int colour);
 

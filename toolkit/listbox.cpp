@@ -589,6 +589,10 @@ void ResetListBoxState() {
   g_listbox.error_trap = trap;
 }
 
+void CloseListChannel() {
+  CloseStore();
+}
+
 void SetListErrorTrap(ListErrorTrap trap) {
   g_listbox.error_trap = trap;
 }

@@ -136,6 +136,9 @@ extern ListBoxState g_listbox;
 // Closes the list channel and forgets everything but the error trap.
 void ResetListBoxState();
 void SetListErrorTrap(ListErrorTrap trap);
+// Closes the list channel, so that a store can be rewritten; the next list
+// operation opens it again.
+void CloseListChannel();
 
 // Registers the drawers of kinds 4 and 13 with the frames module, the
 // scroll-bar, divider and selection hooks with the event loop, and the

@@ -88,10 +88,26 @@ MenuKey ClassifyKey(const std::string& key) {
   }
 }
 
+// The text of an item that cannot be chosen: engraved, a light copy one
+// pixel right and down under a dark one, as the frames' edges are drawn.
+void DrawGreyedText(const std::string& text, int x, int baseline) {
+  const int face = RoleColour(role::kMenuBgrd);
+  DrawText(text, x + 1, baseline + 1, face < 8 ? face + 8 : 15);
+  DrawText(text, x, baseline, face == 8 ? 0 : 8);
+}
+
 // An item drawn highlighted or normal. Rows are given by the baseline of the
 // item's text; the highlight runs from 12 pixels above it to 1 below (4 more
-// with the 3-D look).
-void DrawMenuItem(const std::string& text, int left, int right, int baseline, bool on) {
+// with the 3-D look). An unavailable item is never highlighted.
+void DrawMenuItem(const std::string& text, int left, int right, int baseline, bool on,
+                  bool unavailable = false) {
+  if (unavailable) {
+    SelectFontAssignment(kMenuFontSlot);
+    FillBox(left + 3, baseline - 12, right - 3, baseline + 1 + 3 * Flag(2),
+            RoleColour(role::kMenuBgrd));
+    DrawGreyedText(text, left + 5, baseline);
+    return;
+  }
   const int flag_3d = Flag(2);
   const int y1 = baseline - 12, y2 = baseline + 1 + 3 * flag_3d;
   const int face = RoleColour(role::kMenuBgrd);
@@ -122,17 +138,37 @@ int PopupBaseline(const Popup& p, int item) {
   return p.at.top + kMenuRowPixels * item + 18;
 }
 
+bool PopupItemAvailable(int item) {
+  return item >= 0 && item < kPopupItemCount &&
+         !g_menus.popup_unavailable[static_cast<size_t>(item)];
+}
+
 void HighlightPopupItem(const Popup& p, int item, bool on) {
+  if (!PopupItemAvailable(item)) return;
   HidePointerForDrawing();
   DrawMenuItem(g_menus.popup_items[static_cast<size_t>(item)], p.at.left, p.at.right,
                PopupBaseline(p, item), on);
 }
 
+// Moves the highlight to `item` when it can be chosen.
 void MovePopupHighlight(const Popup& p, int& current, int item) {
-  if (item == current) return;
+  if (item == current || !PopupItemAvailable(item)) return;
   HighlightPopupItem(p, current, false);
   current = item;
   HighlightPopupItem(p, current, true);
+}
+
+// The next available item from `from` in steps of `step` (+1 or -1),
+// wrapping round the ends; `from` itself when no other is available.
+int NextAvailable(const Popup& p, int from, int step) {
+  int item = from;
+  for (int i = 0; i <= p.last; ++i) {
+    item += step;
+    if (item > p.last) item = 0;
+    if (item < 0) item = p.last;
+    if (PopupItemAvailable(item)) return item;
+  }
+  return from;
 }
 
 int PopupItemAt(const Popup& p, int y) {
@@ -162,23 +198,31 @@ void DrawPopupBody(const Popup& p, std::string_view title) {
     DrawText(title, x, top + 1, RoleColour(role::kTitleBarText));
     DrawText(title, x + 1, top + 1, RoleColour(role::kTitleBarText));
   }
-  for (int i = 0; i <= p.last; ++i)
-    DrawText(g_menus.popup_items[static_cast<size_t>(i)], left + 5, PopupBaseline(p, i),
-             RoleColour(role::kMenuTextForg));
+  for (int i = 0; i <= p.last; ++i) {
+    const std::string& text = g_menus.popup_items[static_cast<size_t>(i)];
+    if (PopupItemAvailable(i)) {
+      DrawText(text, left + 5, PopupBaseline(p, i), RoleColour(role::kMenuTextForg));
+    } else {
+      DrawGreyedText(text, left + 5, PopupBaseline(p, i));
+    }
+  }
 }
 
 // The button is still down when the menu opens: the highlight follows the
 // pointer until the release, which chooses the item under it.
 int TrackHeldPopup(const Popup& p, int& current) {
   bool inside = false;
+  int y = 0;
   for (;;) {
     PollEvent(4);
     const MouseState m = ReadMouse();
     inside = Holds(p.at.left, p.at.top, p.at.right, p.at.bottom, m.x, m.y);
+    y = m.y;
     if (inside) MovePopupHighlight(p, current, PopupItemAt(p, m.y));
     if (m.buttons == 0) break;
   }
-  return inside ? current : -1;
+  // Released over an item that cannot be chosen: nothing chosen.
+  return inside && PopupItemAvailable(PopupItemAt(p, y)) ? current : -1;
 }
 
 int RunPopup(const Popup& p, int& current) {
@@ -187,8 +231,9 @@ int RunPopup(const Popup& p, int& current) {
     const int code = PollEvent(0);
     const std::string key = g_events.last_key;
     if (code == 1) {
-      MovePopupHighlight(p, current, PopupItemAt(p, g_events.event_y));
-      if (g_events.click_kind != kRestingClick) {
+      const int under = PopupItemAt(p, g_events.event_y);
+      MovePopupHighlight(p, current, under);
+      if (g_events.click_kind != kRestingClick && PopupItemAvailable(under)) {
         PauseSeconds(kMenuChoiceSeconds);
         return current;
       }
@@ -197,15 +242,15 @@ int RunPopup(const Popup& p, int& current) {
     }
     switch (ClassifyKey(key)) {
       case MenuKey::kUp:
-        MovePopupHighlight(p, current, current == 0 ? p.last : current - 1);
+        MovePopupHighlight(p, current, NextAvailable(p, current, -1));
         break;
       case MenuKey::kDown:
-        MovePopupHighlight(p, current, current == p.last ? 0 : current + 1);
+        MovePopupHighlight(p, current, NextAvailable(p, current, 1));
         break;
       case MenuKey::kEscape:
         return -1;
       case MenuKey::kEnter:
-        return current;
+        return PopupItemAvailable(current) ? current : -1;
       default:
         break;
     }
@@ -506,14 +551,19 @@ bool OpenPulldownHook(int n) {
   return PullDownMenu(n, 0, -1) != 0;
 }
 
-int PopupMenuHook(const std::vector<std::string>& items, int x, int y) {
+int PopupMenuHook(const std::vector<std::string>& items, const std::vector<bool>& unavailable,
+                  int x, int y) {
   const std::array<std::string, kPopupItemCount> kept = g_menus.popup_items;
+  const std::array<bool, kPopupItemCount> kept_unavailable = g_menus.popup_unavailable;
   ClearPopupItems();
   const size_t count = std::min<size_t>(items.size(), kPopupItemCount);
-  for (size_t i = 0; i < count; ++i)
+  for (size_t i = 0; i < count; ++i) {
     g_menus.popup_items[i] = items[i];
+    g_menus.popup_unavailable[i] = i < unavailable.size() && unavailable[i];
+  }
   const int chosen = PopupMenuAt("", x, y);
   g_menus.popup_items = kept;
+  g_menus.popup_unavailable = kept_unavailable;
   return chosen;
 }
 
@@ -525,6 +575,7 @@ void ResetMenusState() {
 
 void ClearPopupItems() {
   g_menus.popup_items.fill(std::string());
+  g_menus.popup_unavailable.fill(false);
 }
 
 void RegisterMenuHooks() {
@@ -627,7 +678,10 @@ int PopupMenuAt(std::string_view title, int x, int y) {
   ClearRegions();
   SetRegion(0, p.at.left, p.at.top, p.at.right, p.at.bottom, 0, 1, Flag(4) != 0 ? -1 : 1);
   SetRegion(1, 0, 0, 640, 480, 0, 2, 0);
-  int current = p.last;
+  // The highlight starts on the last item, or the nearest one above it that
+  // can be chosen; -1 when none can.
+  int current = PopupItemAvailable(p.last) ? p.last : NextAvailable(p, p.last, -1);
+  if (!PopupItemAvailable(current)) current = -1;
   HighlightPopupItem(p, current, true);
 
   const int chosen = RunPopup(p, current);

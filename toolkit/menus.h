@@ -34,7 +34,11 @@ inline constexpr double kClockTickSeconds = 1.0 / 18.2;
 
 struct MenusState {
   std::array<std::string, kPopupItemCount> popup_items{};  // the caller fills them
-  int chosen_menu = -1;                                    // set by PullDownMenu when it closes
+  // Items shown greyed (engraved text) that cannot be chosen: the highlight
+  // never rests on them, Up and Down pass over them, a click on one does
+  // nothing. ClearPopupItems makes every item available again.
+  std::array<bool, kPopupItemCount> popup_unavailable{};
+  int chosen_menu = -1;  // set by PullDownMenu when it closes
   int chosen_item = 0;
 };
 extern MenusState g_menus;
@@ -63,7 +67,8 @@ struct PulldownPlacement {
 PulldownPlacement PlacePulldown(int menu_left, int title_width, int widest, int last_item,
                                 int bar_y2);
 
-// Item 0-25, or -1 when cancelled. Opens at the current event position.
+// Item 0-25, or -1 when cancelled (also when no item is available). Opens at
+// the current event position.
 int PopupMenu(std::string_view title);
 // The same at a given position.
 int PopupMenuAt(std::string_view title, int x, int y);

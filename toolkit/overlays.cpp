@@ -6,6 +6,7 @@
 
 #include "common/settings.h"
 #include "platform/dos.h"
+#include "platform/dos_work.h"
 #include "toolkit/frames.h"
 
 OverlaysState g_overlays;
@@ -387,7 +388,7 @@ DosError MarkKindInFile(const std::string& name, long k) {
     if (r.kind == k || (r.kind == kind::kDecoration && NumberFromText(r.label) == k)) r.redraw = 1;
   }
   DeleteFile(WorkFile(name, ".xxx"));
-  return WriteFileAtomic(path, OverlayRegionsText(saved));
+  return WriteTemporaryFile(path, OverlayRegionsText(saved));
 }
 
 DosError MarkKind(long k) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/settings.h"
+#include "platform/clipboard.h"
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "toolkit/fonts.h"
@@ -546,18 +547,20 @@ void TextFieldClipboard(int region, ClipboardAction action) {
   NormaliseField(region);
   switch (action) {
     case ClipboardAction::kCut:
-      if (!HasSelection()) return;
-      g_events.clipboard = SelectedText();
+      if (!HasSelection() || !TakesKeys(r)) return;
+      SetClipboardText(SelectedText());
       RemoveSelection(region);
       Redraw(region);
       break;
     case ClipboardAction::kCopy:
-      if (HasSelection()) g_events.clipboard = SelectedText();
+      if (HasSelection()) SetClipboardText(SelectedText());
       break;
-    case ClipboardAction::kPaste:
-      if (g_events.clipboard.empty()) return;
+    case ClipboardAction::kPaste: {
+      if (!TakesKeys(r)) return;
+      const std::string text = GetClipboardText();
+      if (text.empty()) return;
       if (HasSelection()) RemoveSelection(region);
-      InsertAtCaret(region, g_events.clipboard);
+      InsertAtCaret(region, text);
       if (r.state == 3) {
         int width = UsableWidth(r);
         r.label = FitText(r.label, width);
@@ -566,6 +569,7 @@ void TextFieldClipboard(int region, ClipboardAction action) {
       KeepCaretVisible(region);
       r.redraw = 1;
       break;
+    }
     case ClipboardAction::kSelectAll:
       if (r.label.empty()) return;
       s.select_start = 1;

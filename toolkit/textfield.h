@@ -29,7 +29,9 @@
 //   28 colour roles             every drawing module (RoleColour)
 //   15 font assignments         fonts (slot = kind of region; text fields 3)
 //   saver program, delay, flags the event loop's screen-saver check
-//   environment flag 1          arrow buttons step their scroll bar at the press
+//   environment flag 1          arrow buttons step their scroll bar at the press (a
+//                               mouse press always steps at once; held, an arrow
+//                               repeats by the event loop's rule for action 4)
 //   environment flag 2          three-dimensional menus
 //   environment flag 3          opening animation of menus and drop-down lists
 //   environment flag 4          menus and drop-down lists follow the resting pointer
@@ -105,8 +107,12 @@ void BlinkCaret();
 
 // True when region is the focused field and characters are selected.
 bool TextFieldHasSelection(int region);
-// The context menu's Cut, Copy, Paste and Select All on region (which takes
-// the focus first when it is a field that can have it).
+// The context menu's (and the clipboard keys') Cut, Copy, Paste and Select
+// All on region, which takes the focus first when it is a field that can
+// have it. The text goes to and comes from the clipboard of
+// platform/clipboard.h. Cut and Paste do nothing on a field that takes no
+// keys, Cut and Copy nothing without a selection, Paste nothing with an
+// empty clipboard.
 void TextFieldClipboard(int region, ClipboardAction action);
 
 // Draws field region as the event loop draws a field (the region drawer):

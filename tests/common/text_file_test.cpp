@@ -166,6 +166,39 @@ TEST(TextFile, WriteLineWritesTheValueAsItIs) {
   EXPECT_EQ(writer.text, "pass,word\r\n \"quoted\" \r\n");
 }
 
+TEST(TextFile, NoValueIsWrittenWithALineEnd) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string stored;  // what reading it back gives, now and after writing it again
+  };
+  const std::vector<Case> cases = {
+      {"lone CR at the end", "pw\r", "pw"},        {"CR inside", "a\rb", "ab"},
+      {"line end inside", "one\r\n[B]", "one[B]"}, {"LF at the start", "\nx", "x"},
+      {"blank beside a CR", "x \r", "x "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextWriter writer;
+    WriteItem(writer, "first");
+    WriteLastItem(writer, c.value);
+    WriteItemLine(writer, c.value);
+    WriteLine(writer, c.value);
+    TextReader reader = TextReaderOf(writer.text);
+    EXPECT_EQ(SplitItems(ReadLine(reader)), (std::vector<std::string>{"first", c.stored}));
+    EXPECT_EQ(ReadItem(reader), c.stored);
+    EXPECT_EQ(ReadLine(reader), c.stored);
+    EXPECT_TRUE(AtEnd(reader));
+
+    TextWriter again;
+    WriteItem(again, "first");
+    WriteLastItem(again, c.stored);
+    WriteItemLine(again, c.stored);
+    WriteLine(again, c.stored);
+    EXPECT_EQ(again.text, writer.text);
+  }
+}
+
 TEST(TextFile, LineOfItemsAsWritten) {
   TextWriter writer;
   WriteItem(writer, "Editor");

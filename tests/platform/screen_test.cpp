@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/display.h"
 
@@ -245,6 +248,257 @@ TEST_F(ScreenTest, SlopedLineHitsBothEnds) {
   EXPECT_EQ(ReadPixel(0, 0), 6);
   EXPECT_EQ(ReadPixel(9, 3), 6);
   EXPECT_EQ(LitPixels().size(), 10u);  // one pixel for each column
+}
+
+// The line every fast path must reproduce, pixel for pixel: step i along the
+// longer axis (x when both are equally long) lands on the nearest pixel of
+// the other axis, round(i * minor / steps) with halves up, and is kept when
+// it lies inside the clip rectangle and style bit 15 - (i mod 16) is set.
+// Written the slow way on purpose: a division and a clip test per step.
+using Surface = std::vector<uint8_t>;
+
+void ReferenceLine(Surface& surface, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int colour,
+                   uint16_t style) {
+  __extension__ typedef __int128 Wide;
+  const int64_t cx1 = std::max(g_screen.clip_x1, 0), cy1 = std::max(g_screen.clip_y1, 0);
+  const int64_t cx2 = std::min(g_screen.clip_x2, kScreenWidth - 1);
+  const int64_t cy2 = std::min(g_screen.clip_y2, kScreenHeight - 1);
+  if (cx1 > cx2 || cy1 > cy2) return;
+  const int64_t dx = x2 - x1, dy = y2 - y1;
+  const bool x_major = std::llabs(dx) >= std::llabs(dy);
+  const int64_t major_start = x_major ? x1 : y1, minor_start = x_major ? y1 : x1;
+  const int64_t major_delta = x_major ? dx : dy, minor_delta = x_major ? dy : dx;
+  const int64_t steps = std::llabs(major_delta), sign = major_delta < 0 ? -1 : 1;
+  const int64_t lo = x_major ? cx1 : cy1, hi = x_major ? cx2 : cy2;
+  const int64_t first = std::max<int64_t>(sign > 0 ? lo - major_start : major_start - hi, 0);
+  const int64_t last = std::min(sign > 0 ? hi - major_start : major_start - lo, steps);
+  for (int64_t i = first; i <= last; ++i) {
+    if (((style >> (15 - (i & 15))) & 1) == 0) continue;
+    int64_t minor = minor_start;
+    if (steps != 0) {
+      const Wide a = Wide(2) * i * minor_delta + steps, b = Wide(2) * steps;
+      Wide q = a / b;
+      if (a % b != 0 && a < 0) --q;
+      minor += int64_t(q);
+    }
+    const int64_t x = x_major ? major_start + sign * i : minor;
+    const int64_t y = x_major ? minor : major_start + sign * i;
+    if (x < cx1 || x > cx2 || y < cy1 || y > cy2) continue;
+    surface[size_t(y * kScreenWidth + x)] = uint8_t(colour & 15);
+  }
+}
+
+struct LineCase {
+  int x1, y1, x2, y2;
+  uint16_t style;
+  int clip_x1, clip_y1, clip_x2, clip_y2;  // screen-wide when all are 0
+};
+
+// Draws the case on a patterned screen and reports where DrawLine and the
+// reference first differ; empty when they agree on every pixel.
+std::string CompareWithReference(const LineCase& c, int colour) {
+  if (c.clip_x1 == 0 && c.clip_y1 == 0 && c.clip_x2 == 0 && c.clip_y2 == 0) {
+    ResetClip();
+  } else {
+    SetClip(c.clip_x1, c.clip_y1, c.clip_x2, c.clip_y2);
+  }
+  uint8_t* pixels = &Display().pixels[0][0];
+  const size_t size = size_t(kScreenWidth) * kScreenHeight;
+  static const Surface pattern = [size] {
+    Surface p(size);
+    for (size_t i = 0; i < size; ++i)
+      p[i] = uint8_t((i * 7 + i / kScreenWidth) % 3);
+    return p;
+  }();
+  std::memcpy(pixels, pattern.data(), size);
+  Surface expected = pattern;
+  ReferenceLine(expected, c.x1, c.y1, c.x2, c.y2, colour, c.style);
+  DrawLine(c.x1, c.y1, c.x2, c.y2, colour, c.style);
+  ResetClip();
+  if (std::memcmp(expected.data(), pixels, size) == 0) return {};
+  for (size_t i = 0; i < size; ++i) {
+    if (expected[i] != pixels[i]) {
+      return "pixel " + std::to_string(i % kScreenWidth) + "," + std::to_string(i / kScreenWidth) +
+             " is " + std::to_string(pixels[i]) + ", the reference has " +
+             std::to_string(expected[i]);
+    }
+  }
+  return {};
+}
+
+std::string Describe(const LineCase& c) {
+  return "line " + std::to_string(c.x1) + "," + std::to_string(c.y1) + " to " +
+         std::to_string(c.x2) + "," + std::to_string(c.y2) + " style " + std::to_string(c.style) +
+         " clip " + std::to_string(c.clip_x1) + "," + std::to_string(c.clip_y1) + "-" +
+         std::to_string(c.clip_x2) + "," + std::to_string(c.clip_y2);
+}
+
+TEST_F(ScreenTest, LinesMatchThePerPixelReferenceInEdgeCases) {
+  const LineCase cases[] = {
+      // Horizontal, vertical and single points, both ways, solid and styled.
+      {10, 20, 300, 20, kSolidLine, 0, 0, 0, 0},
+      {300, 20, 10, 20, kSolidLine, 0, 0, 0, 0},
+      {300, 20, 10, 20, kDottedLine, 0, 0, 0, 0},
+      {40, 5, 40, 470, kSolidLine, 0, 0, 0, 0},
+      {40, 470, 40, 5, 0x8001, 0, 0, 0, 0},
+      {7, 9, 7, 9, kSolidLine, 0, 0, 0, 0},
+      {7, 9, 7, 9, 0x7FFF, 0, 0, 0, 0},  // step 0 reads the top bit
+      {639, 479, 639, 479, kSolidLine, 0, 0, 0, 0},
+      {640, 479, 640, 479, kSolidLine, 0, 0, 0, 0},
+      // Past the screen's edges, and wholly off it.
+      {-50, 100, 700, 100, kSolidLine, 0, 0, 0, 0},
+      {700, 100, -50, 100, 0x1234, 0, 0, 0, 0},
+      {-50, -1, 700, -1, kSolidLine, 0, 0, 0, 0},
+      {100, -30, 100, 500, kDottedLine, 0, 0, 0, 0},
+      {-10, -10, -1, -1, kSolidLine, 0, 0, 0, 0},
+      {640, 0, 900, 479, kSolidLine, 0, 0, 0, 0},
+      {INT_MIN, 240, INT_MAX, 240, kSolidLine, 0, 0, 0, 0},
+      {320, INT_MIN, 320, INT_MAX, 0xF0F0, 0, 0, 0, 0},
+      {INT_MIN, INT_MIN, INT_MAX, INT_MAX, kSolidLine, 0, 0, 0, 0},
+      {INT_MAX, INT_MIN, INT_MIN, INT_MAX, kSolidLine, 0, 0, 0, 0},
+      {INT_MIN, 0, INT_MAX, 1, kSolidLine, 0, 0, 0, 0},
+      {INT_MIN, 100, INT_MAX, 379, 0xAAAA, 0, 0, 0, 0},
+      {0, INT_MIN, 1, INT_MAX, kSolidLine, 0, 0, 0, 0},
+      {-1000000, -999999, 1000000, 1000001, kSolidLine, 0, 0, 0, 0},
+      // Diagonals and odd slopes, every direction; halves of a step.
+      {0, 0, 479, 479, kSolidLine, 0, 0, 0, 0},
+      {479, 0, 0, 479, kSolidLine, 0, 0, 0, 0},
+      {0, 0, 9, 3, kSolidLine, 0, 0, 0, 0},
+      {9, 3, 0, 0, kSolidLine, 0, 0, 0, 0},
+      {0, 0, 2, 1, kSolidLine, 0, 0, 0, 0},
+      {2, 1, 0, 0, kSolidLine, 0, 0, 0, 0},
+      {0, 0, 1, 2, kSolidLine, 0, 0, 0, 0},
+      {1, 2, 0, 0, kSolidLine, 0, 0, 0, 0},
+      {100, 100, 103, 107, kSolidLine, 0, 0, 0, 0},
+      {103, 107, 100, 100, kSolidLine, 0, 0, 0, 0},
+      {5, 400, 634, 3, 0xCCCC, 0, 0, 0, 0},
+      {634, 3, 5, 400, kSolidLine, 0, 0, 0, 0},
+      {0, 0, 639, 1, kSolidLine, 0, 0, 0, 0},
+      {0, 1, 639, 0, kSolidLine, 0, 0, 0, 0},
+      // Clip rectangles: cut at each side, one row, one column, one pixel,
+      // and a line that passes beside the clip without entering it.
+      {0, 125, 639, 125, kSolidLine, 100, 100, 200, 150},
+      {150, 0, 150, 479, kSolidLine, 100, 100, 200, 150},
+      {0, 0, 639, 479, kSolidLine, 100, 100, 200, 150},
+      {639, 0, 0, 479, 0x5555, 100, 100, 200, 150},
+      {90, 90, 210, 160, kSolidLine, 100, 100, 200, 150},
+      {0, 50, 639, 50, kSolidLine, 0, 50, 639, 50},
+      {300, 0, 300, 479, kSolidLine, 0, 50, 639, 50},
+      {0, 0, 639, 100, kSolidLine, 0, 50, 639, 50},
+      {0, 0, 100, 479, kSolidLine, 60, 0, 60, 479},
+      {0, 0, 200, 200, kSolidLine, 120, 120, 120, 120},
+      {0, 0, 200, 201, kSolidLine, 120, 120, 120, 120},
+      {0, 10, 300, 200, kSolidLine, 0, 100, 50, 150},
+      {10, 0, 200, 300, kSolidLine, 100, 0, 150, 50},
+      // The last step before the line leaves the clip's row or column lands
+      // exactly on a half: slopes 1/2 and 3/2 against one-row clips.
+      {0, 0, 2, 1, kSolidLine, 0, 0, 639, 0},
+      {2, 1, 0, 0, kSolidLine, 0, 1, 639, 1},
+      {0, 1, 2, 0, kSolidLine, 0, 1, 639, 1},
+      {10, 20, 14, 22, kSolidLine, 0, 20, 639, 20},
+      {10, 22, 14, 20, kSolidLine, 0, 22, 639, 22},
+      {20, 10, 22, 14, kSolidLine, 20, 0, 20, 479},
+      {22, 10, 20, 14, kSolidLine, 22, 0, 22, 479},
+      {50, 50, 56, 53, kSolidLine, 0, 51, 639, 51},
+      {56, 53, 50, 50, kSolidLine, 0, 51, 639, 51},
+      {0, 0, 639, 479, kSolidLine, 700, 10, 800, 20},  // clip wholly off the screen
+      {-20, -20, 660, 500, kSolidLine, -100, -100, 1000, 1000},
+  };
+  for (const LineCase& c : cases) {
+    EXPECT_EQ(CompareWithReference(c, 12), "") << Describe(c);
+  }
+}
+
+TEST_F(ScreenTest, LinesMatchThePerPixelReferenceForRandomLinesAndClips) {
+  std::mt19937 random(20261224);
+  // End points near the screen, a little past it, far past it, and at the
+  // ends of the int range.
+  const auto coordinate = [&](int span) {
+    switch (random() % 8) {
+      case 0:
+        return int(random() % 2000) - 1000;
+      case 1:
+        return int(random() % 200000) - 100000;
+      case 2:
+        return random() % 2 == 0 ? INT_MIN + int(random() % 1000) : INT_MAX - int(random() % 1000);
+      default:
+        return int(random() % uint32_t(span + 80)) - 40;
+    }
+  };
+  const auto style = [&] {
+    switch (random() % 4) {
+      case 0:
+        return kSolidLine;
+      case 1:
+        return kDottedLine;
+      default:
+        return uint16_t(random());
+    }
+  };
+  int failures = 0;
+  for (int n = 0; n < 6000 && failures < 5; ++n) {
+    LineCase c{};
+    c.x1 = coordinate(kScreenWidth);
+    c.y1 = coordinate(kScreenHeight);
+    switch (random() % 4) {  // horizontal, vertical, short, or any
+      case 0:
+        c.x2 = coordinate(kScreenWidth);
+        c.y2 = c.y1;
+        break;
+      case 1:
+        c.x2 = c.x1;
+        c.y2 = coordinate(kScreenHeight);
+        break;
+      case 2:  // short lines, often a point, whose few steps meet the clip's sides
+        c.x2 = c.x1 + int(random() % 9) - 4;
+        c.y2 = c.y1 + int(random() % 9) - 4;
+        break;
+      default: {
+        c.x2 = coordinate(kScreenWidth);
+        c.y2 = coordinate(kScreenHeight);
+      }
+    }
+    c.style = style();
+    if (random() % 3 != 0) {
+      c.clip_x1 = int(random() % 700) - 30;
+      c.clip_y1 = int(random() % 540) - 30;
+      if (random() % 2 == 0 && c.x1 > -10 && c.x1 < 650 && c.y1 > -10 && c.y1 < 490) {
+        c.clip_x1 = c.x1 + int(random() % 7) - 3;
+        c.clip_y1 = c.y1 + int(random() % 7) - 3;
+      }
+      c.clip_x2 = c.clip_x1 + int(random() % (random() % 2 == 0 ? 300 : 4));
+      c.clip_y2 = c.clip_y1 + int(random() % (random() % 2 == 0 ? 200 : 4));
+      if (c.clip_x1 == 0 && c.clip_y1 == 0 && c.clip_x2 == 0 && c.clip_y2 == 0) c.clip_x2 = 1;
+    }
+    const std::string difference = CompareWithReference(c, int(random() % 16) + 16);
+    if (!difference.empty()) {
+      ++failures;
+      ADD_FAILURE() << Describe(c) << ": " << difference;
+    }
+  }
+}
+
+// Lines of the drawing language pass through the same cut: a figure that
+// reaches past the clip draws what the reference does.
+TEST_F(ScreenTest, DrawnFiguresMatchThePerPixelReferenceUnderAClip) {
+  SetClip(95, 95, 160, 130);
+  FillBox(0, 0, 639, 479, 0);
+  Surface expected(&Display().pixels[0][0], &Display().pixels[0][0] + kScreenWidth * kScreenHeight);
+  Draw("bm100,100 c5 r50 f20 d13 g7 l31 h9 m+3,-40 e11 u8 bm140,140 m95,60 m-900,2000");
+  ReferenceLine(expected, 100, 100, 150, 100, 5, kSolidLine);
+  ReferenceLine(expected, 150, 100, 170, 120, 5, kSolidLine);
+  ReferenceLine(expected, 170, 120, 170, 133, 5, kSolidLine);
+  ReferenceLine(expected, 170, 133, 163, 140, 5, kSolidLine);
+  ReferenceLine(expected, 163, 140, 132, 140, 5, kSolidLine);
+  ReferenceLine(expected, 132, 140, 123, 131, 5, kSolidLine);
+  ReferenceLine(expected, 123, 131, 126, 91, 5, kSolidLine);
+  ReferenceLine(expected, 126, 91, 137, 80, 5, kSolidLine);
+  ReferenceLine(expected, 137, 80, 137, 72, 5, kSolidLine);
+  ReferenceLine(expected, 140, 140, 95, 60, 5, kSolidLine);
+  ReferenceLine(expected, 95, 60, -900, 2000, 5, kSolidLine);
+  ResetClip();
+  EXPECT_EQ(std::memcmp(expected.data(), &Display().pixels[0][0], expected.size()), 0);
+  EXPECT_GT(CountColour(5), 100);
 }
 
 // ---- boxes, pixels, clipping ----

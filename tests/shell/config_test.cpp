@@ -393,6 +393,36 @@ TEST_F(Config, AFreshStartReplacesTheMenuFilesOfEarlierRuns) {
   EXPECT_TRUE(fs::exists(temp_ / "B.ovm"));
 }
 
+TEST_F(Config, AMenuFileThatCannotBeWrittenStopsTheStartAndKeepsTheConfiguration) {
+  UseFixture("default");
+  const std::string before = ReadHostFile(prog_ / "orvane.ini");
+  // A directory in the way of group B's menu file fails its write as a full
+  // disk would.
+  fs::create_directories(temp_ / "B.ovm");
+  ConfigReport report = ReadMainConfig();
+  EXPECT_EQ(report.status, ConfigStatus::kMenusNotExtracted);
+  EXPECT_EQ(report.failed_file, "C:\\temp\\B.ovm");
+  EXPECT_EQ(report.error, DosError::kPathFileAccess);
+  // No incomplete set is left for the Start menu, and none is written back.
+  EXPECT_FALSE(fs::exists(temp_ / "0.ovm"));
+  WriteHostFile(temp_ / "0.ovm", CrLf(kRootMenu));
+  ConfigWriteResult written = WriteMainConfig();
+  EXPECT_FALSE(written.ok());
+  EXPECT_EQ(ReadHostFile(prog_ / "orvane.ini"), before);
+}
+
+TEST_F(Config, TheWriteTestWritesThroughNoPlantedLink) {
+  WriteHostFile(root_ / "precious", "keep me");
+  fs::create_symlink(root_ / "precious", temp_ / "test.tmp");
+  ASSERT_TRUE(SettleWorkDirectory());
+  EXPECT_EQ(g_settings.work_directory, "C:\\temp\\");
+  EXPECT_EQ(ReadHostFile(root_ / "precious"), "keep me");
+  std::set<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(temp_))
+    files.insert(entry.path().filename().string());
+  EXPECT_EQ(files, std::set<std::string>{"test.tmp"});
+}
+
 TEST_F(Config, OnlyFilesBeforeEighteenOneUpgradeTheAssociationStore) {
   // One association record in the 442-byte form of older versions.
   const std::string old_store(442, '\0');

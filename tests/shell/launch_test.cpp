@@ -594,6 +594,19 @@ TEST_F(HandOver, TheResumeFileHoldsWorkDirectoryModeAndSettings) {
   EXPECT_EQ(CheckResumeFile(), 2);
 }
 
+TEST_F(HandOver, AResumeFileNameHeldByALinkIsReplacedNotWrittenThrough) {
+  WriteHostFile(prog_ / "precious.txt", "keep me");
+  fs::create_symlink(prog_ / "precious.txt", prog_ / "Page2Dsk.rsm");
+  ASSERT_TRUE(SaveResumeState(1).ok());
+  EXPECT_EQ(ReadHostFile(prog_ / "precious.txt"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(prog_ / "Page2Dsk.rsm"));
+  EXPECT_EQ(ReadHostFile(prog_ / "Page2Dsk.rsm").substr(0, 15), "C:\\temp\\\r\n 1 \r\n");
+  struct stat info {};
+  ASSERT_EQ(::stat((prog_ / "Page2Dsk.rsm").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(CheckResumeFile(), 1);
+}
+
 TEST_F(HandOver, ModeOneWritesNoFileManagerLines) {
   ASSERT_TRUE(SaveResumeState(1, {"ignored"}).ok());
   std::string text = ReadHostFile(prog_ / "Page2Dsk.rsm");

@@ -1,6 +1,7 @@
 #include "shell/startmenu.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <fstream>
@@ -218,6 +219,84 @@ TEST_F(MenuFiles, EmptiedEntryDisappearsAndLaterEntriesMoveUp) {
   EXPECT_EQ(g_start_menu.items[0].title, "One");
   EXPECT_EQ(g_start_menu.items[1].title, "Three");
   EXPECT_EQ(g_start_menu.items[1].commands[0], "3");
+}
+
+TEST_F(MenuFiles, ClosingAGapRenamesTheMenusOfTheGroupsBelowIt) {
+  // Position 1 has no title; the groups at 2 and 4 move to 1 and 3.
+  PutMenu("0", CrLf({"One,1,,,,,,,, 1 ,", ",,,,,,,,, 0 ,", "Games,,,,,,,,, 0 ,",
+                     "Two,2,,,,,,,, 1 ,", "Tools,,,,,,,,, 0 ,"}));
+  PutMenu("B", CrLf({"Unreachable,,,,,,,,, 1 ,"}));
+  PutMenu("C", CrLf({"Chess,,,,,,,,, 0 ,"}));
+  PutMenu("CA", CrLf({"Knight,k.exe,,,,,,,, 1 ,"}));
+  PutMenu("E", CrLf({"Hammer,h.exe,,,,,,,, 1 ,"}));
+  PutMenu("EAB", CrLf({"Deep,d.exe,,,,,,,, 1 ,"}));
+  ASSERT_EQ(ReadMenuFile("0"), 4);
+  ASSERT_EQ(WriteMenuFile("0"), DosError::kNone);
+
+  EXPECT_EQ(MenuBytes("0"), CrLf({"One,1,,,,,,,, 1 ,", "Games,,,,,,,,, 0 ,", "Two,2,,,,,,,, 1 ,",
+                                  "Tools,,,,,,,,, 0 ,"}));
+  // The table is closed as the file is.
+  EXPECT_EQ(g_start_menu.items[1].title, "Games");
+  EXPECT_EQ(g_start_menu.items[3].title, "Tools");
+  EXPECT_TRUE(g_start_menu.items[4].title.empty());
+  std::set<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(temp_))
+    files.insert(entry.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"0.ovm", "B.ovm", "BA.ovm", "D.ovm", "DAB.ovm"}));
+
+  // Every group opens its own menu.
+  ASSERT_EQ(ReadMenuFile("0"), 3);
+  for (const auto& [position, first_title] :
+       std::vector<std::pair<int, std::string>>{{1, "Chess"}, {3, "Hammer"}}) {
+    const std::string child = MenuChildName("0", position);
+    ASSERT_EQ(ReadMenuFile(child), 0) << child;
+    EXPECT_EQ(g_start_menu.items[0].title, first_title);
+  }
+  ASSERT_EQ(ReadMenuFile("BA"), 0);
+  EXPECT_EQ(g_start_menu.items[0].title, "Knight");
+  ASSERT_EQ(ReadMenuFile("DAB"), 0);
+  EXPECT_EQ(g_start_menu.items[0].title, "Deep");
+}
+
+TEST_F(MenuFiles, AGapThatCannotCloseLeavesEverythingAsItWas) {
+  const std::string root = CrLf({"One,1,,,,,,,, 1 ,", ",,,,,,,,, 0 ,", "Games,,,,,,,,, 0 ,"});
+  PutMenu("0", root);
+  PutMenu("C", CrLf({"Chess,,,,,,,,, 0 ,"}));
+  PutMenu("CA", CrLf({"Knight,k.exe,,,,,,,, 1 ,"}));
+  // Something that is no menu file stands where CA's file would go.
+  fs::create_directories(temp_ / "BA.ovm");
+  ASSERT_EQ(ReadMenuFile("0"), 2);
+  EXPECT_NE(WriteMenuFile("0"), DosError::kNone);
+  EXPECT_EQ(MenuBytes("0"), root);
+  EXPECT_EQ(g_start_menu.items[2].title, "Games");
+  EXPECT_EQ(MenuBytes("C"), CrLf({"Chess,,,,,,,,, 0 ,"}));
+  EXPECT_EQ(MenuBytes("CA"), CrLf({"Knight,k.exe,,,,,,,, 1 ,"}));
+  EXPECT_FALSE(fs::exists(temp_ / "B.ovm"));
+}
+
+TEST_F(MenuFiles, EmptySlotsAfterTheLastEntryMoveNothing) {
+  PutMenu("C", CrLf({"One,1,,,,,,,, 1 ,", "Games,,,,,,,,, 0 ,"}));
+  PutMenu("CB", CrLf({"Chess,,,,,,,,, 1 ,"}));
+  PutMenu("CD", CrLf({"Stale,,,,,,,,, 1 ,"}));
+  ASSERT_EQ(ReadMenuFile("C"), 1);
+  g_start_menu.items[1].title = "Renamed";
+  ASSERT_EQ(WriteMenuFile("C"), DosError::kNone);
+  EXPECT_EQ(MenuBytes("CB"), CrLf({"Chess,,,,,,,,, 1 ,"}));
+  EXPECT_EQ(MenuBytes("CD"), CrLf({"Stale,,,,,,,,, 1 ,"}));
+}
+
+TEST_F(MenuFiles, AMenuFileIsATemporaryOfTheRunAndFollowsNoLink) {
+  WriteHostFile(root_ / "precious", "keep me");
+  fs::create_symlink(root_ / "precious", temp_ / "B.ovm");
+  g_start_menu.items[0].title = "Editor";
+  g_start_menu.items[0].kind = 1;
+  ASSERT_EQ(WriteMenuFile("B"), DosError::kNone);
+  EXPECT_EQ(ReadHostFile(root_ / "precious"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(temp_ / "B.ovm"));
+  EXPECT_EQ(MenuBytes("B"), CrLf({"Editor,,,,,,,,, 1 ,"}));
+  struct stat info {};
+  ASSERT_EQ(::stat((temp_ / "B.ovm").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(MenuFiles, LinesAfterTheTwentyFirstAreKeptAndWrittenBack) {
@@ -527,6 +606,46 @@ TEST_F(StartMenuWindow, ClosingKeysAndClicksReturnTwo) {
   }
 }
 
+TEST_F(StartMenuWindow, AClickOutsideAGroupClosesOnlyTheGroup) {
+  PutMenu("0", {"Group,,,,,,,,, 0 ,", "Prog,run,,,,,,,, 1 ,"});
+  PutMenu("A", {"Inner,inner,,,,,,,, 1 ,", "Deeper,,,,,,,,, 0 ,"});
+  PutPrograms("AB", 1);
+  // Root: top 410, x 0-140. The group at position 0 opens at (124, 446):
+  // top 446 - 18 - 21 = 407, bottom 446, x 124-264. Its group at position 1
+  // opens at (248, 446 - 18 - 3 = 425): top 368, bottom 425, x 248-388.
+  struct Case {
+    const char* clicks;
+    const char* launched;
+  };
+  const std::vector<Case> cases = {
+      // Far from every level: the group closes, the root stays; Up and
+      // Enter then start the root's second entry.
+      {"click 500 200\n", "0:1:Prog"},
+      // On the desktop just above the root, beside the group.
+      {"click 60 300\n", "0:1:Prog"},
+      // Two levels open: the click closes the innermost one only, a second
+      // click the next.
+      {"key Up\nkey Right\nclick 500 200\nclick 500 200\n", "0:1:Prog"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clicks);
+    g_seen = Seen{};
+    EXPECT_EQ(Run(std::string("key Right\n") + c.clicks + "key Up\nkey Enter\n"), kMenuCloseAll);
+    EXPECT_EQ(g_seen.launched, (std::vector<std::string>{c.launched}));
+    EXPECT_EQ(g_start_menu.open_levels, 0);
+  }
+  // With only the group open, one click leaves the root, whose Enter then
+  // opens the group again: the click did not reach the root.
+  g_seen = Seen{};
+  EXPECT_EQ(Run("key Right\nclick 500 200\nkey Enter\nkey Enter\n"), kMenuCloseAll);
+  EXPECT_EQ(g_seen.launched, (std::vector<std::string>{"A:0:Inner"}));
+  // A click on another row of the root closes the group, and the root, which
+  // stays open, takes it on that row.
+  g_seen = Seen{};
+  EXPECT_EQ(Run("key Right\nclick 60 420\n"), kMenuCloseAll);
+  EXPECT_EQ(g_seen.launched, (std::vector<std::string>{"0:1:Prog"}));
+}
+
 TEST_F(StartMenuWindow, MouseSelectsAndClicksRows) {
   PutMenu("0", {"Prog,run,,,,,,,, 1 ,", "Group,,,,,,,,, 0 ,", "Last,last,,,,,,,, 1 ,"});
   PutPrograms("B", 1);
@@ -566,6 +685,31 @@ TEST_F(StartMenuWindow, CancelledLaunchKeepsTheMenuOpen) {
   g_seen.launch_result = 0;
   EXPECT_EQ(Run("key Enter\nkey Up\nkey Enter\nkey Esc\n"), kMenuCloseLevel);
   EXPECT_EQ(g_seen.launched, (std::vector<std::string>{"0:0:P0", "0:1:P1"}));
+}
+
+// The launcher writes the menu (a plain password stored protected) and is
+// cancelled the first time; the second time it takes the entry.
+int WritingLaunch(int position) {
+  const MenuItem& item = g_start_menu.items[static_cast<size_t>(position)];
+  g_seen.launched.push_back(g_start_menu.name + ":" + std::to_string(position) + ":" + item.title);
+  if (g_seen.launched.size() == 1) {
+    EXPECT_EQ(WriteMenuFile(g_start_menu.name), DosError::kNone);
+    return 0;
+  }
+  for (const auto& [x, y] : g_seen.probe)
+    g_seen.pixels.push_back(ReadPixel(x, y));
+  return kLaunchCarriedOut;
+}
+
+TEST_F(StartMenuWindow, AMenuTheLauncherWroteShorterIsDrawnAnew) {
+  PutMenu("0", {"P0,run0,,,,,,,, 1 ,", ",,,,,,,,, 1 ,", "P2,run2,,,,,,,, 1 ,"});  // top 392
+  g_start_menu_hooks.launch = WritingLaunch;
+  // The gap closes when the launcher writes the menu: the level stands from
+  // 410 and its old top row is gone; P2 is now at position 1.
+  g_seen.probe = {{0, 410}, {0, 392}};
+  EXPECT_EQ(Run("key Up\nkey Up\nkey Enter\nkey Up\nkey Enter\n"), kMenuCloseAll);
+  EXPECT_EQ(g_seen.launched, (std::vector<std::string>{"0:2:P2", "0:1:P2"}));
+  EXPECT_EQ(g_seen.pixels, (std::vector<int>{RoleColour(role::kObjectBorder), kBackground}));
 }
 
 bool EditRecorder(const std::string& name, int position) {
@@ -749,4 +893,34 @@ TEST(StartMenuFiles, ShippedGroupsAndSectionsMatch) {
     EXPECT_TRUE(children.count(name)) << "section " << name << " belongs to no group";
     EXPECT_FALSE(lines.empty()) << "section " << name << " is empty";
   }
+}
+
+// Every title of the shipped Start menu is drawn whole in the shipped menu
+// font: none is cut at the selection bar's end.
+TEST_F(StartMenuWindow, ShippedTitlesFitTheirRows) {
+  for (const char* name : {"orvane.ini", "graphics.ini"})
+    fs::copy_file(fs::path(ORVANE_BUILD_DATA) / name, prog_ / name,
+                  fs::copy_options::overwrite_existing);
+  for (const fs::directory_entry& entry : fs::directory_iterator(ORVANE_BUILD_DATA)) {
+    if (entry.path().extension() == ".OVF")
+      fs::copy_file(entry.path(), prog_ / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+  }
+  ASSERT_EQ(ReadToolkitConfig().status, ConfigStatus::kOk);
+  std::ifstream in(prog_ / "orvane.ini", std::ios::binary);
+  std::string line;
+  bool in_menus = false;
+  int titles = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "[0]") in_menus = true;
+    if (!in_menus || line.empty() || IsMenuSectionLine(line)) continue;
+    const MenuItem item = ParseMenuLine(line);
+    SelectFontAssignment(kMenuFontSlot);
+    int width = kMenuTitleWidth;
+    EXPECT_EQ(FitText(item.title, width), item.title)
+        << item.title << " is " << TextWidth(item.title) << " pixels wide";
+    ++titles;
+  }
+  EXPECT_GT(titles, 10);
 }

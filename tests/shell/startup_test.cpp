@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -231,6 +232,38 @@ TEST_F(Ovshell, StartUpWarningsGoToStandardErrorAndAreShownOnTheDesktop) {
   EXPECT_NE(held.output.find("Orvane: colour of"), std::string::npos) << held.output;
   RunOutcome run = Run("", "headless", "wait 4\nkey Enter\nwait 1\nkey Esc\n");
   EXPECT_EQ(run.exit_code, 0) << run.output;
+}
+
+TEST_F(Ovshell, AMenuFileThatCannotBeExtractedIsReportedAndNothingIsWritten) {
+  UseFixture("default");
+  WriteHostFile(prog_ / "ORVANE.OVF", TestFont());
+  const std::string ini = ReadHostFile(prog_ / "orvane.ini");
+  fs::create_directories(temp_ / "B.ovm");
+  RunOutcome run = Run("", "headless", "wait 4\nkey Esc\n");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  ExpectLines(run.output,
+              {"Error--Orvane! could not write the Start-menu file C:\\temp\\B.ovm (error 75).",
+               "Is the work directory full? ORVANE.INI was left as it was."});
+  EXPECT_EQ(ReadHostFile(prog_ / "orvane.ini"), ini);
+  EXPECT_FALSE(fs::exists(temp_ / "0.ovm"));
+}
+
+TEST_F(Ovshell, LeftoversOfAKilledSaveAreRemovedAtTheNextStart) {
+  UseFixture("default");
+  WriteHostFile(prog_ / "ORVANE.OVF", TestFont());
+  WriteHostFile(prog_ / ".orvane.ini.ovtmpAb3xYz", "18.6\r\nhalf");
+  WriteHostFile(prog_ / ".newassoc.dat.ovtmp0a1B2c", "half");
+  WriteHostFile(temp_ / ".0.ovm.ovtmpQwErTy", "half");
+  WriteHostFile(prog_ / ".notes.ovtmp", "the user's");
+  WriteHostFile(prog_ / "notes.ovtmpAb3xYz", "the user's");
+  RunOutcome run = Run("", "headless", "wait 4\nkey Esc\n");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  std::set<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(prog_))
+    files.insert(entry.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"ORVANE.OVF", "graphics.ini", "orvane.ini",
+                                          ".notes.ovtmp", "notes.ovtmpAb3xYz"}));
+  EXPECT_TRUE(fs::is_empty(temp_));
 }
 
 TEST_F(Ovshell, QuittingTheDesktopEndsCleanlyAndTidiesTheWorkDirectory) {

@@ -3,7 +3,7 @@
 // one whose long list fits neither above nor below (placed by text cells from
 // the top of the screen), and one near the right edge with icons. The script
 // opens each, snaps it, and chooses with a click, with the held-button
-// gesture, or closes with nothing chosen. Writes PNG snapshots into the
+// gesture or by keys, or closes with nothing chosen. Writes PNG snapshots into the
 // output directory (default /tmp/orvane_dropdown_demo) and prints each
 // field's current item at the end.
 //
@@ -113,6 +113,20 @@ click 631 158
 snap 9-icons-scrolled.png
 click 560 130
 snap 10-icons-chosen.png
+# The long list again, by keys: End, PgUp and Up move the highlight (28 rows
+# a page), Enter chooses; then the drives list, closed by Esc
+click 571 251
+key End
+key PgUp
+key Up
+snap 11-keys-open.png
+key Enter
+snap 12-keys-chosen.png
+click 291 131
+key Down
+snap 13-keys-down.png
+key Esc
+snap 14-keys-closed.png
 click 5 475
 )";
 

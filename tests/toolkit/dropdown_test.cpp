@@ -44,9 +44,10 @@ struct Probe {
   bool opened = false;
   HitRegion list, field, top_strip, bottom_strip, bar, outside;
   std::array<long, kListFields> entry{};
-  int pointer_y = -1;         // where the pointer was when the list was first seen
-  std::vector<long> offsets;  // the top offset at every poll
-  std::vector<int> states;    // the list's current item at every poll
+  int pointer_y = -1;            // where the pointer was when the list was first seen
+  std::vector<long> offsets;     // the top offset at every poll
+  std::vector<int> states;       // the list's current item at every poll
+  bool current_row_lit = false;  // at the last poll the current item's row was highlighted
 };
 Probe g_probe;
 
@@ -64,6 +65,10 @@ void Look() {
   g_probe.entry = g_overlay.lists[0];
   g_probe.offsets.push_back(g_overlay.lists[0][list_field::kTopOffset]);
   g_probe.states.push_back(list.state);
+  // Row k's highlight starts 12 pixels above its baseline y1 + 16k - 1.
+  const long k = list.state - g_overlay.lists[0][list_field::kTopOffset];
+  g_probe.current_row_lit = k >= 1 && ReadPixel(list.x1 + 3, int(list.y1 + 16 * k - 13)) ==
+                                          RoleColour(role::kListBoxHilight);
 }
 
 ItemRecord Item(int number, int mark = 0) {
@@ -418,6 +423,96 @@ TEST_F(DropDown, ChoosingByGestureAndByClicks) {
     // The list is gone.
     EXPECT_EQ(ReadPixel(200, 170), kBackground);
     EXPECT_EQ(g_dropdown.nesting, 0);
+  }
+}
+
+// An open list takes the cursor keys, Enter and Esc; no shortcut of the
+// window beneath sees them. 20 items, 5 rows, current item 2.
+TEST_F(DropDown, KeysMoveChooseAndClose) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    int chosen;  // the field's item afterwards
+    int last;    // the list's current item at its last poll
+    long top;    // and its top offset
+  };
+  const Case cases[] = {
+      {"Down Down Enter", "key Down\nkey Down\nkey Enter\n", 4, 4, 1},
+      {"Up Enter", "key Up\nkey Enter\n", 1, 1, 0},
+      {"Up at the top stays", "key Up\nkey Up\nkey Enter\n", 1, 1, 0},
+      {"PgDn Enter", "key PgDn\nkey Enter\n", 7, 7, 2},
+      {"End Enter", "key End\nkey Enter\n", 20, 20, 15},
+      {"End PgUp Enter", "key End\nkey PgUp\nkey Enter\n", 15, 15, 14},
+      {"End Home Enter", "key End\nkey Home\nkey Enter\n", 1, 1, 0},
+      {"Down past the last row scrolls", "key PgDn\nkey Down\nkey Down\nkey Down\nkey Enter\n", 10,
+       10, 5},
+      {"Down Esc chooses nothing", "key Down\nkey Esc\n", 2, 3, 1},
+      {"Esc", "key Esc\n", 2, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetEventState();
+    g_probe = Probe{};
+    FillBox(0, 0, 639, 479, kBackground);
+    ClearOverlay();
+    WriteItems("list.dat", 20);
+    HitRegion& r = MakeField("list.dat", 2, 5);
+    // A window button on Enter and on Esc, which must not see the keys.
+    for (int n : {2, 3}) {
+      HitRegion& b = g_overlay.regions[size_t(n)];
+      b = HitRegion{};
+      b.x1 = int16_t(400 + 50 * (n - 2));
+      b.y1 = 400;
+      b.x2 = int16_t(b.x1 + 40);
+      b.y2 = 420;
+      b.kind = kind::kButton;
+      b.code = int16_t(70 + n);
+      b.action = 1;
+      b.key = n == 2 ? std::array<char, 2>{'\r', ' '} : std::array<char, 2>{'\x1b', ' '};
+    }
+    Script(std::string("wait 0.1\nclick 293 109\nwait 0.1\n") + c.keys + "wait 0.1\n");
+    const std::vector<int> codes = Run();
+    ASSERT_TRUE(g_probe.opened);
+    EXPECT_EQ(r.state, c.chosen);
+    EXPECT_EQ(g_probe.states.back(), c.last);
+    EXPECT_EQ(g_probe.offsets.back(), c.top);
+    EXPECT_TRUE(g_probe.current_row_lit);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 72), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 73), 0);
+    EXPECT_EQ(g_dropdown.nesting, 0);
+    if (c.chosen != 2) {
+      std::vector<int> marks(20, 0);
+      marks[size_t(c.chosen - 1)] = 1;
+      EXPECT_EQ(Marks("list.dat"), marks);
+    }
+  }
+}
+
+// A held drag onto the bottom strip scrolls by the repeat rule: nothing
+// before 0.4 s, then a step every 0.05 s. 20 items in 5 rows from y 118; the
+// bottom strip lies at y 204-214.
+TEST_F(DropDown, HeldStripScrollsByTheRepeatRule) {
+  struct Case {
+    const char* hold;
+    long least, most;  // steps of the top offset from 1
+  };
+  for (const Case& c : {Case{"0.3", 0, 0}, Case{"1", 8, 13}}) {
+    SCOPED_TRACE(c.hold);
+    ResetEventState();
+    g_probe = Probe{};
+    FillBox(0, 0, 639, 479, kBackground);
+    ClearOverlay();
+    WriteItems("list.dat", 20);
+    MakeField("list.dat", 2, 5);
+    Script(
+        std::string("wait 0.1\nmove 150 109\ndown\nmove 150 150\nwait 0.1\nmove 150 209\nwait ") +
+        c.hold + "\nmove 450 300\nup\nwait 0.1\n");
+    Run();
+    ASSERT_TRUE(g_probe.opened);
+    EXPECT_EQ(g_probe.bottom_strip.code, dropdown_code::kScrollDown);
+    const long steps = *std::max_element(g_probe.offsets.begin(), g_probe.offsets.end()) - 1;
+    EXPECT_GE(steps, c.least);
+    EXPECT_LE(steps, c.most);
   }
 }
 

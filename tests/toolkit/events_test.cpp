@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "platform/clipboard.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/input.h"
@@ -33,6 +34,8 @@ struct Recorder {
   std::vector<std::pair<int, int>> edits;  // (command, extended)
   std::vector<int> drawn;                  // regions drawn by the button drawer, in order
   std::vector<std::string> menu_items;
+  std::vector<bool> menu_unavailable;
+  std::vector<ClipboardAction> clipboard_actions;
   int menu_choice = -1;
   std::vector<int> colour_dialogs;
   std::vector<std::pair<int, int>> steps;  // (scroll region, direction)
@@ -50,8 +53,10 @@ void RecordEdit(int command, int extended) {
 void RecordDraw(int region) {
   g_rec.drawn.push_back(region);
 }
-int RecordMenu(const std::vector<std::string>& items, int, int) {
+int RecordMenu(const std::vector<std::string>& items, const std::vector<bool>& unavailable, int,
+               int) {
   g_rec.menu_items = items;
+  g_rec.menu_unavailable = unavailable;
   return g_rec.menu_choice;
 }
 void RecordColour(int negative_region) {
@@ -66,7 +71,9 @@ void RecordMark(int kind_number) {
 bool HasSelection(int) {
   return g_rec.selection;
 }
-void Clipboard(int, ClipboardAction) {}
+void Clipboard(int, ClipboardAction action) {
+  g_rec.clipboard_actions.push_back(action);
+}
 bool SecretRegion4(int region) {
   return region == 4;
 }
@@ -242,15 +249,34 @@ TEST_F(Events, ActionZeroAndSevenActAtThePressBeforeTheRelease) {
   }
 }
 
-TEST_F(Events, ActionFourRepeatsWhileHeld) {
-  g_overlay.regions[0] = MakeRegion(100, 100, 200, 150, kind::kPlain, 9, 4);
-  Script("move 150 120\ndown\nwait 1\nup\n");
-  const std::vector<Event> events = Run();
-  // About one event every 0.15 s of the held second, and one at the release.
-  EXPECT_GE(events.size(), 5u);
-  EXPECT_LE(events.size(), 9u);
-  for (const Event& e : events)
-    EXPECT_EQ(e, (Event{9, 4}));
+// One click acts once, at the release; a held press acts from 0.4 s after the
+// press, then every 0.05 s, and never again at the release.
+TEST_F(Events, ActionFourActsOncePerClickAndRepeatsOnlyWhenHeld) {
+  struct Case {
+    const char* name;
+    const char* script;
+    size_t least, most;
+  };
+  const std::vector<Case> cases = {
+      {"quick click", "move 150 120\ndown\nup\n", 1, 1},
+      {"80 ms click", "move 150 120\ndown\nwait 0.08\nup\n", 1, 1},
+      {"held 0.3 s", "move 150 120\ndown\nwait 0.3\nup\n", 1, 1},
+      // Repeats at 0.40, 0.45 ... 1.00 s.
+      {"held 1 s", "move 150 120\ndown\nwait 1\nup\n", 10, 13},
+      {"held, moved off and released", "move 150 120\ndown\nwait 0.3\nmove 300 300\nup\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearOverlay();
+    ResetEventState();
+    g_overlay.regions[0] = MakeRegion(100, 100, 200, 150, kind::kPlain, 9, 4);
+    Script(c.script);
+    const std::vector<Event> events = Run();
+    EXPECT_GE(events.size(), c.least);
+    EXPECT_LE(events.size(), c.most);
+    for (const Event& e : events)
+      EXPECT_EQ(e, (Event{9, 4}));
+  }
 }
 
 TEST_F(Events, RestingActivatesNegativeSixAndSevenOnly) {
@@ -468,61 +494,240 @@ TEST_F(Events, RightClickInsideAShadowReachesTheWindowBeneath) {
   EXPECT_EQ(g_rec.colour_dialogs, (std::vector<int>{-6, -2, -2}));
 }
 
+// The clipboard items of a text field are always listed; those that cannot
+// apply are greyed.
 TEST_F(Events, ContextMenuItemsByKind) {
+  const std::vector<std::string> field_items = {"Change Color...", "Change Font...", "Cut", "Copy",
+                                                "Paste",           "Select All"};
   struct Case {
     const char* name;
     int kind_number;
+    int state;
+    std::string text;
     bool selection;
     std::string clipboard;
     int region;
+    int button;
     std::vector<std::string> items;
+    std::vector<bool> unavailable;
   };
   const std::vector<Case> cases = {
-      {"button", kind::kButton, false, "", 0, {"Change Color...", "Change Font..."}},
-      {"decoration", kind::kDecoration, false, "", 0, {"Change Color..."}},
+      {"button",
+       kind::kButton,
+       0,
+       "",
+       false,
+       "",
+       0,
+       1,
+       {"Change Color...", "Change Font..."},
+       {false, false}},
+      {"decoration", kind::kDecoration, 0, "", false, "", 0, 1, {"Change Color..."}, {false}},
       {"field without selection",
        kind::kTextField,
+       0,
+       "abc",
        false,
        "",
        0,
-       {"Change Color...", "Change Font...", "Select All"}},
-      {"field, clipboard",
+       1,
+       field_items,
+       {false, false, true, true, true, false}},
+      {"empty field, clipboard",
        kind::kTextField,
+       0,
+       "",
        false,
        "x",
        0,
-       {"Change Color...", "Change Font...", "Select All", "Paste"}},
+       1,
+       field_items,
+       {false, false, true, true, false, true}},
       {"field with selection",
        kind::kTextField,
+       0,
+       "abc",
        true,
        "",
        0,
-       {"Change Color...", "Change Font...", "Cut", "Copy"}},
+       1,
+       field_items,
+       {false, false, false, false, true, false}},
       {"field with selection, clipboard",
        kind::kTextField,
+       3,
+       "abc",
        true,
        "x",
        0,
-       {"Change Color...", "Change Font...", "Cut", "Copy", "Paste"}},
-      {"secret field", kind::kTextField, true, "x", 4, {"Change Color...", "Change Font..."}},
+       1,
+       field_items,
+       {false, false, false, false, false, false}},
+      {"field for any button",
+       kind::kTextField,
+       0,
+       "abc",
+       true,
+       "x",
+       0,
+       0,
+       field_items,
+       {false, false, false, false, false, false}},
+      {"secret field",
+       kind::kTextField,
+       0,
+       "abc",
+       true,
+       "x",
+       4,
+       1,
+       field_items,
+       {false, false, true, true, false, false}},
+      {"read-only field",
+       kind::kTextField,
+       1,
+       "abc",
+       false,
+       "x",
+       0,
+       1,
+       field_items,
+       {false, false, true, true, true, true}},
+      {"release field with selection",
+       kind::kTextField,
+       2,
+       "abc",
+       true,
+       "x",
+       0,
+       1,
+       field_items,
+       {false, false, true, false, true, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearOverlay();
     ResetEventState();
+    ResetClipboardForTest();
     g_rec = Recorder{};
     g_event_hooks.popup_menu = &RecordMenu;
     g_event_hooks.text_field_has_selection = &HasSelection;
     g_event_hooks.text_field_clipboard = &Clipboard;
     g_event_hooks.is_secret_field = &SecretRegion4;
     g_rec.selection = c.selection;
-    g_events.clipboard = c.clipboard;
-    g_overlay.regions[static_cast<size_t>(c.region)] =
-        MakeRegion(100, 100, 200, 150, c.kind_number, 5, 1, 1);
+    SetClipboardText(c.clipboard);
+    HitRegion& r = g_overlay.regions[static_cast<size_t>(c.region)];
+    r = MakeRegion(100, 100, 200, 150, c.kind_number, 5, 1, c.button);
+    r.state = static_cast<int16_t>(c.state);
+    r.label = c.text;
     Script("click 150 120 right\n");
     Run();
     EXPECT_EQ(g_rec.menu_items, c.items);
+    EXPECT_EQ(g_rec.menu_unavailable, c.unavailable);
   }
+}
+
+// A chosen clipboard item reaches the field; a greyed one chosen anyway does
+// nothing.
+TEST_F(Events, ContextMenuChoicesReachTheField) {
+  struct Case {
+    int choice;
+    bool selection;
+    std::vector<ClipboardAction> actions;
+  };
+  const std::vector<Case> cases = {
+      {2, true, {ClipboardAction::kCut}},
+      {3, true, {ClipboardAction::kCopy}},
+      {4, true, {ClipboardAction::kPaste}},
+      {5, true, {ClipboardAction::kSelectAll}},
+      {2, false, {}},
+      {3, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    ClearOverlay();
+    ResetEventState();
+    g_rec = Recorder{};
+    g_rec.menu_choice = c.choice;
+    g_rec.selection = c.selection;
+    SetClipboardText("x");
+    g_event_hooks.popup_menu = &RecordMenu;
+    g_event_hooks.text_field_has_selection = &HasSelection;
+    g_event_hooks.text_field_clipboard = &Clipboard;
+    HitRegion& r = g_overlay.regions[0];
+    r = MakeRegion(100, 100, 200, 150, kind::kTextField, 5, 0, 0);
+    r.label = "abc";
+    Script("click 150 120 right\n");
+    EXPECT_TRUE(Run().empty());
+    EXPECT_EQ(g_rec.clipboard_actions, c.actions);
+  }
+  ResetClipboardForTest();
+}
+
+// Ctrl+X, Ctrl+C, Ctrl+V and Ctrl+A go to the focused editable field when
+// they apply; a region's shortcut or the pass-through text keeps them.
+TEST_F(Events, ClipboardKeysReachTheFocusedField) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    int state;
+    bool selection;
+    std::string pass_through;
+    bool shortcut;
+    std::vector<ClipboardAction> actions;
+    std::string last_key;
+  };
+  const std::vector<Case> cases = {
+      {"all four",
+       "key Ctrl+X\nkey Ctrl+C\nkey Ctrl+V\nkey Ctrl+A\n",
+       0,
+       true,
+       "",
+       false,
+       {ClipboardAction::kCut, ClipboardAction::kCopy, ClipboardAction::kPaste,
+        ClipboardAction::kSelectAll},
+       ""},
+      {"no selection: cut and copy do nothing",
+       "key Ctrl+X\nkey Ctrl+C\n",
+       0,
+       false,
+       "",
+       false,
+       {},
+       ""},
+      {"read-only field", "key Ctrl+V\n", 1, false, "", false, {}, "\x16"},
+      {"pass-through", "key Ctrl+V\n", 0, false, "\x16", false, {}, "\x16"},
+      {"a shortcut wins", "key Ctrl+V\n", 0, false, "", true, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearOverlay();
+    ResetEventState();
+    g_rec = Recorder{};
+    g_rec.selection = c.selection;
+    SetClipboardText("x");
+    g_event_hooks.text_field_has_selection = &HasSelection;
+    g_event_hooks.text_field_clipboard = &Clipboard;
+    HitRegion& r = g_overlay.regions[3];
+    r = MakeRegion(100, 100, 200, 150, kind::kTextField, 5, 1, 1);
+    r.state = static_cast<int16_t>(c.state);
+    r.label = "abc";
+    g_overlay.focused_field = 3;
+    g_overlay.pass_through = c.pass_through;
+    if (c.shortcut) {
+      g_overlay.regions[8] = MakeRegion(300, 300, 340, 320, kind::kButton, 66, 1);
+      g_overlay.regions[8].key = {'\x16', ' '};
+    }
+    Script(c.keys);
+    std::string last_key;
+    for (int i = 0; i < 400; ++i) {
+      PollEvent(0);
+      if (!g_events.last_key.empty()) last_key = g_events.last_key;
+    }
+    EXPECT_EQ(g_rec.clipboard_actions, c.actions);
+    EXPECT_EQ(last_key, c.last_key);
+  }
+  ResetClipboardForTest();
 }
 
 TEST_F(Events, FontChoiceGoesToTheSlotOfTheKindAndMarksItsRegions) {
@@ -550,20 +755,75 @@ TEST_F(Events, CheckBoxSwitchesOnRelease) {
   EXPECT_EQ(g_overlay.regions[0].value, 1);
 }
 
-TEST_F(Events, HeldArrowButtonStepsItsScrollBarAtEveryPoll) {
+std::vector<double> g_step_times;
+void RecordTimedStep(int region, int direction) {
+  RecordStep(region, direction);
+  g_step_times.push_back(SecondsSinceMidnight());
+}
+
+// An arrow steps once at the press; held, it steps again 0.4 s after the
+// press and then every 0.05 s.
+TEST_F(Events, ArrowButtonStepsOncePerClickAndRepeatsWhenHeld) {
+  struct Case {
+    const char* name;
+    const char* script;
+    size_t least, most;
+  };
+  const std::vector<Case> cases = {
+      {"quick click", "move 305 90\ndown\nup\n", 1, 1},
+      {"80 ms click", "move 305 90\ndown\nwait 0.08\nup\n", 1, 1},
+      {"held 0.35 s", "move 305 90\ndown\nwait 0.35\nup\n", 1, 1},
+      // 1 + the repeats at 0.40, 0.45 ... 1.00 s.
+      {"held 1 s", "move 305 90\ndown\nwait 1\nup\n", 11, 14},
+  };
+  for (const Case& c : cases) {
+    for (int at_press : {0, 1}) {  // environment flag 1 changes nothing for the mouse
+      SCOPED_TRACE(std::string(c.name) + (at_press != 0 ? ", flag 1" : ""));
+      ClearOverlay();
+      ResetEventState();
+      g_rec = Recorder{};
+      g_step_times.clear();
+      g_settings.environment_flags[1] = at_press;
+      g_event_hooks.step_scroll_bar = &RecordTimedStep;
+      g_overlay.regions[10] = MakeRegion(300, 100, 315, 300, kind::kScrollBar, 0, 0);
+      g_overlay.regions[10].label = "11";  // names the list it scrolls
+      g_overlay.regions[11] = MakeRegion(300, 84, 315, 99, kind::kArrowButton, 12, 4);
+      g_overlay.regions[11].value = 10;
+      Script(c.script);
+      const std::vector<Event> events = Run();
+      EXPECT_GE(g_rec.steps.size(), c.least);
+      EXPECT_LE(g_rec.steps.size(), c.most);
+      EXPECT_EQ(events.size(), g_rec.steps.size());
+      for (const auto& step : g_rec.steps)
+        EXPECT_EQ(step, std::make_pair(10, -1));
+      // No step between the press and the first repeat; under the virtual
+      // clock a poll takes a few hundredths of a second, so the repeats that
+      // follow keep to the rhythm only on average.
+      constexpr double kTick = 65536.0 / 1193180.0;
+      for (size_t i = 1; i < g_step_times.size(); ++i)
+        EXPECT_GE(g_step_times[i] - g_step_times[0], kRepeatDelaySeconds - kTick);
+      if (g_step_times.size() >= 2) {
+        EXPECT_LE(g_step_times[1] - g_step_times[0], kRepeatDelaySeconds + kTick);
+      }
+    }
+  }
+  g_settings.environment_flags[1] = 0;
+}
+
+// Both arrows of a bar: each click one step, in its own direction.
+TEST_F(Events, ClicksOnTheTwoArrowsStepOppositeWays) {
   g_event_hooks.step_scroll_bar = &RecordStep;
   g_overlay.regions[10] = MakeRegion(300, 100, 315, 300, kind::kScrollBar, 0, 0);
-  g_overlay.regions[10].label = "11";  // names the list it scrolls
+  g_overlay.regions[10].label = "11";
   g_overlay.regions[11] = MakeRegion(300, 84, 315, 99, kind::kArrowButton, 12, 4);
   g_overlay.regions[11].value = 10;
   g_overlay.regions[12] = MakeRegion(300, 301, 315, 316, kind::kArrowButton, 13, 4);
   g_overlay.regions[12].value = 10;
-  Script("move 305 90\ndown\nwait 0.2\nup\nclick 305 310\n");
+  Script("click 305 90\nwait 0.1\nclick 305 310\nwait 0.1\nclick 305 310\nkey a\n");
   const std::vector<Event> events = Run();
-  ASSERT_GE(g_rec.steps.size(), 3u);
-  EXPECT_EQ(g_rec.steps.front(), std::make_pair(10, -1));
-  EXPECT_EQ(g_rec.steps.back(), std::make_pair(10, 1));
-  EXPECT_EQ(events.size(), g_rec.steps.size());
+  const std::vector<std::pair<int, int>> expected = {{10, -1}, {10, 1}, {10, 1}};
+  EXPECT_EQ(g_rec.steps, expected);
+  EXPECT_EQ(Codes(events), (std::vector<int>{12, 13, 13}));
 }
 
 struct PressLook {
@@ -841,6 +1101,40 @@ TEST_F(Events, ClockTimeIsSkippedWhileAWindowCoversIt) {
   g_overlay.regions[12].label.clear();
   g_overlay.regions[20] = MakeRegion(0, 0, 640, 470, kind::kWindowBackground, 0, 0);
   EXPECT_FALSE(ClockIsCovered());
+}
+
+TEST_F(Events, ClockDateIsSkippedWhileAWindowCoversIt) {
+  g_settings.colours[role::kStatusBarBgrd] = 7;
+  Script("wait 1\n", 915541629);
+  struct Case {
+    HitRegion region;
+    bool date_drawn, time_drawn;
+  };
+  const Case cases[] = {
+      // The Close button of a help window low on the screen, over the date box.
+      {MakeRegion(134, 438, 234, 468, kind::kButton, 13, 1), false, true},
+      {MakeRegion(90, 300, 150, 470, kind::kWindowBackground, 0, 0), false, true},
+      {MakeRegion(20, 300, 90, 466, kind::kWindowBackground, 0, 0), false, true},
+      {MakeRegion(170, 300, 470, 466, kind::kWindowBackground, 0, 0), false, false},
+      // Above the boxes, or reaching the bottom edge (the task bar's own
+      // regions): nothing covered.
+      {MakeRegion(90, 300, 150, 457, kind::kWindowBackground, 0, 0), true, true},
+      {MakeRegion(0, 450, 640, 480, kind::kStatusBar, 12, 1), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.region.x1) + "," + std::to_string(c.region.y1));
+    FillBox(0, 450, 639, 479, 3);
+    g_overlay.regions[20] = c.region;
+    EXPECT_EQ(ClockDateIsCovered(), !c.date_drawn);
+    ShowClock(2);
+    EXPECT_EQ(ReadPixel(82, 459) == 7, c.date_drawn);
+    EXPECT_EQ(ReadPixel(470, 465) == 7, c.time_drawn);
+  }
+  // Uncovered, the date is drawn again at the next full redraw.
+  g_overlay.regions[20] = HitRegion{};
+  FillBox(0, 450, 639, 479, 3);
+  ShowClock(2);
+  EXPECT_EQ(ReadPixel(82, 459), 7);
 }
 
 TEST_F(Events, ClockRedrawsOnlyChangedTextsInModeOne) {

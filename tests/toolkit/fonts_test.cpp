@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,10 +25,10 @@ const char* const kShippedFonts[] = {"ORVANE.OVF", "ORVBOLD.OVF", "ORVNARR.OVF",
 
 // A drawing-language font whose every glyph is a move of 5 pixels, except
 // "A", which draws a 3-pixel bar and moves on by 4.
-std::string SmallFont(const std::string& description = "Test font") {
+std::string SmallFont(const std::string& description = "Test font", int a_width = 4) {
   std::string text = "OrvaneFont\r\n" + description + "\r\n0,0\r\n";
   for (int c = kFirstGlyphCode; c <= kLastGlyphCode; ++c) {
-    text += c == 'A' ? "r2br2,4\r\n" : "br5,5\r\n";
+    text += c == 'A' ? "r2br2," + std::to_string(a_width) + "\r\n" : "br5,5\r\n";
   }
   return text;
 }
@@ -272,6 +274,39 @@ TEST_F(Fonts, ShippedGlyphInkStaysInsideTheTextLine) {
   }
 }
 
+// Bold title bars and bold labels draw their text twice, one pixel apart.
+// Drawn so, a bold glyph must keep its shape: a gap one pixel wide that runs
+// down two rows or more would fill up (as the strokes of "m" once did), and
+// a glyph without a blank column on each side would run into its neighbour.
+TEST_F(Fonts, BoldGlyphsKeepTheirGapsWhenDrawnTwice) {
+  UseShippedFonts();
+  SetCurrentFont("ORVBOLD.OVF");
+  ASSERT_EQ(EnsureCurrentFont(), DosError::kNone);
+  const int x = 100, y = 200;
+  auto ink = [](int px, int py) { return ReadPixel(px, py) != 0; };
+  for (int c = kFirstGlyphCode + 1; c <= kLastGlyphCode; ++c) {
+    const std::string text(1, static_cast<char>(c));
+    const int width = TextWidth(text);
+    ClearScreen();
+    DrawText(text, x, y, 15);
+    SCOPED_TRACE("character " + text);
+    std::vector<int> slits_above;  // one-pixel gaps of the row above
+    for (int py = y - 12; py <= y + 2; ++py) {
+      std::vector<int> slits;
+      for (int px = x + 1; px < x + width - 1; ++px) {
+        if (ink(px, py) || !ink(px - 1, py) || !ink(px + 1, py)) continue;
+        slits.push_back(px);
+        EXPECT_EQ(std::count(slits_above.begin(), slits_above.end(), px), 0)
+            << "a one-pixel gap in column " << px - x << " down to row " << py - y;
+      }
+      slits_above = slits;
+      if (c == '_') continue;  // a run of underscores is one line
+      EXPECT_FALSE(ink(x, py)) << "no blank column on the left, row " << py - y;
+      EXPECT_FALSE(ink(x + width - 1, py)) << "no blank column on the right, row " << py - y;
+    }
+  }
+}
+
 // The start font draws exactly the pixels of its source grids.
 TEST_F(Fonts, StartFontDrawsItsSourceGrids) {
   std::ifstream in(fs::path(__FILE__).parent_path() / "../../data/fonts/sans.glyphs");
@@ -486,6 +521,149 @@ TEST_F(Fonts, FitTextKeepsTheLongestLeadingPartThatFits) {
     EXPECT_EQ(FitText(c.text, width), c.fit);
     EXPECT_EQ(width, c.width_out);
   }
+}
+
+// ---- the cache of parsed fonts ----
+
+TEST_F(Fonts, SwitchingBetweenFontsReadsEachFileOnce) {
+  Write("small.ovf", SmallFont());
+  SetFontAssignment(kMenuFontSlot, "small.ovf");
+  for (int round = 0; round < 10; ++round) {
+    SelectFontAssignment(kMenuFontSlot);
+    ASSERT_EQ(g_fonts.loaded.file_name, "SMALL.OVF");
+    EXPECT_EQ(TextWidth("AB"), 9);
+    SelectFontAssignment(kButtonFontSlot);
+    ASSERT_EQ(g_fonts.loaded.file_name, "ORVANE.OVF");
+    EXPECT_EQ(g_fonts.loaded.description.empty(), false);
+  }
+  EXPECT_EQ(g_fonts.file_reads, 2);
+  // A font taken from the cache draws exactly as one just read.
+  SelectFontAssignment(kMenuFontSlot);
+  DrawText("AAB", 10, 20, 15);
+  const Ink cached = AllInk();
+  ClearScreen();
+  ResetFontState();
+  SetFontDirectory(DosDir(temp_));
+  SetCurrentFont("small.ovf");
+  DrawText("AAB", 10, 20, 15);
+  const Ink fresh = AllInk();
+  EXPECT_EQ(g_fonts.file_reads, 1);
+  EXPECT_EQ(cached.count, fresh.count);
+  EXPECT_EQ(cached.x2, fresh.x2);
+  EXPECT_EQ(cached.count, 6);
+}
+
+TEST_F(Fonts, AFontFileChangedOnDiskIsReadAgain) {
+  struct Change {
+    const char* what;
+    void (*apply)(const fs::path& file);
+  } changes[] = {
+      {"a longer file",
+       [](const fs::path& file) {
+         std::ofstream(file, std::ios::binary) << SmallFont("Longer", 14);
+       }},
+      {"the same size, written later",
+       [](const fs::path& file) {
+         const auto time = fs::last_write_time(file);
+         std::ofstream(file, std::ios::binary) << SmallFont("Test font", 7);
+         fs::last_write_time(file, time + std::chrono::seconds(1));
+       }},
+      {"the same size and time, another file renamed over it",
+       [](const fs::path& file) {
+         const auto time = fs::last_write_time(file);
+         const fs::path other = file.parent_path() / "other.tmp";
+         std::ofstream(other, std::ios::binary) << SmallFont("Test font", 7);
+         fs::last_write_time(other, time);
+         fs::rename(other, file);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    ResetFontState();
+    SetFontDirectory(DosDir(temp_));
+    Write("small.ovf", SmallFont());
+    ASSERT_EQ(LoadFont("small.ovf"), DosError::kNone);
+    ASSERT_EQ(LoadFont("ORVANE.OVF"), DosError::kNone);
+    change.apply(temp_ / "small.ovf");
+    ASSERT_EQ(LoadFont("small.ovf"), DosError::kNone);
+    EXPECT_NE(g_fonts.loaded.widths['A' - kFirstGlyphCode], 4);
+    EXPECT_EQ(g_fonts.file_reads, 3);
+    // The start font did not change: switching to it reads nothing.
+    ASSERT_EQ(LoadFont("ORVANE.OVF"), DosError::kNone);
+    EXPECT_EQ(g_fonts.file_reads, 3);
+  }
+}
+
+TEST_F(Fonts, TheLoadedFontLoadedAgainAfterAChangeIsTheNewOne) {
+  Write("small.ovf", SmallFont());
+  ASSERT_EQ(LoadFont("small.ovf"), DosError::kNone);
+  ASSERT_EQ(LoadFont("small.ovf"), DosError::kNone);
+  EXPECT_EQ(g_fonts.file_reads, 1);
+  Write("small.ovf", SmallFont("Wider letters", 9));
+  ASSERT_EQ(LoadFont("small.ovf"), DosError::kNone);
+  EXPECT_EQ(g_fonts.loaded.description, "Wider letters");
+  EXPECT_EQ(g_fonts.loaded.widths['A' - kFirstGlyphCode], 9);
+  // The old reading is gone for good: switching away and back keeps the new one.
+  ASSERT_EQ(LoadFont("ORVANE.OVF"), DosError::kNone);
+  ASSERT_EQ(LoadFont("small.ovf"), DosError::kNone);
+  EXPECT_EQ(g_fonts.loaded.widths['A' - kFirstGlyphCode], 9);
+  EXPECT_EQ(g_fonts.file_reads, 3);
+}
+
+TEST_F(Fonts, AReassignedSlotUsesItsNewFontAndTheOldOneStaysCached) {
+  Write("small.ovf", SmallFont());
+  Write("wide.ovf", SmallFont("Wide", 20));
+  SetFontAssignment(kMenuFontSlot, "small.ovf");
+  SelectFontAssignment(kMenuFontSlot);
+  EXPECT_EQ(TextWidth("A"), 4);
+  SetFontAssignment(kMenuFontSlot, "wide.ovf");
+  SelectFontAssignment(kMenuFontSlot);
+  EXPECT_EQ(g_fonts.loaded.file_name, "WIDE.OVF");
+  EXPECT_EQ(TextWidth("A"), 20);
+  SetFontAssignment(kMenuFontSlot, "small.ovf");
+  SelectFontAssignment(kMenuFontSlot);
+  EXPECT_EQ(TextWidth("A"), 4);
+  EXPECT_EQ(g_fonts.file_reads, 2);
+}
+
+TEST_F(Fonts, ACachedFontThatIsDamagedOrDeletedFallsBackAndIsReadWhenRepaired) {
+  Write("small.ovf", SmallFont());
+  SetFontAssignment(kMenuFontSlot, "small.ovf");
+  SelectFontAssignment(kMenuFontSlot);
+  SelectFontAssignment(kButtonFontSlot);
+  Write("small.ovf", "OrvaneFont\r\nCut short\r\n0,0\r\nbr5,5\r\n");
+  SelectFontAssignment(kMenuFontSlot);
+  EXPECT_EQ(g_fonts.loaded.file_name, "ORVANE.OVF");
+  EXPECT_EQ(g_fonts.last_error, DosError::kPathFileAccess);
+  SelectFontAssignment(kButtonFontSlot);
+  fs::remove(temp_ / "small.ovf");
+  SelectFontAssignment(kMenuFontSlot);
+  EXPECT_EQ(g_fonts.loaded.file_name, "ORVANE.OVF");
+  EXPECT_EQ(g_fonts.last_error, DosError::kFileNotFound);
+  SelectFontAssignment(kButtonFontSlot);
+  Write("small.ovf", SmallFont("Repaired", 6));
+  SelectFontAssignment(kMenuFontSlot);
+  EXPECT_EQ(g_fonts.loaded.file_name, "SMALL.OVF");
+  EXPECT_EQ(TextWidth("A"), 6);
+}
+
+TEST_F(Fonts, MoreFontsThanTheCacheHoldsAreAllServedCorrectly) {
+  const int count = int(kFontCacheEntries) + 4;
+  for (int n = 0; n < count; ++n)
+    Write("f" + std::to_string(n) + ".ovf", SmallFont("Font " + std::to_string(n), n));
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 0; n < count; ++n) {
+      ASSERT_EQ(LoadFont("f" + std::to_string(n) + ".ovf"), DosError::kNone);
+      EXPECT_EQ(g_fonts.loaded.description, "Font " + std::to_string(n));
+      EXPECT_EQ(g_fonts.loaded.widths['A' - kFirstGlyphCode], n);
+      EXPECT_LE(g_fonts.cache.size(), kFontCacheEntries);
+    }
+  }
+  // The most recent ones are still kept.
+  const int reads = g_fonts.file_reads;
+  for (int n = count - 1; n >= count - int(kFontCacheEntries); --n)
+    ASSERT_EQ(LoadFont("f" + std::to_string(n) + ".ovf"), DosError::kNone);
+  EXPECT_EQ(g_fonts.file_reads, reads);
 }
 
 }  // namespace

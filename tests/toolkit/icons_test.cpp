@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -204,6 +205,95 @@ TEST_F(IconsTest, FileReferenceWithoutProgramDirectoryDrawsNothing) {
   ResetIconState();
   DrawIcon("IDRAWFILE=tiny.drw", 10, 20, 4);
   EXPECT_EQ(ChangedPixels(), Pixels{});
+}
+
+TEST_F(IconsTest, AnUnchangedIconFileIsReadOnce) {
+  WriteHostFile(root_ / "tiny.drw", "IDRAW002001HA");
+  for (const char* text : {"IDRAWFILE=tiny.drw", "IDRAWfile=TINY.DRW", "IDRAWFILE=tiny.drw"}) {
+    SCOPED_TRACE(text);
+    FillBox(0, 0, kScreenWidth - 1, kScreenHeight - 1, kBackground);
+    DrawIcon(text, 10, 20, 4);
+    EXPECT_EQ(ChangedPixels(), (Pixels{{{11, 21}, 4}, {{12, 21}, 10}}));
+  }
+  EXPECT_EQ(g_icons.file_reads, 1);
+  // Another file is another entry; the first stays kept.
+  WriteHostFile(root_ / "dot.drw", "IDRAW001001H");
+  DrawIcon("IDRAWFILE=dot.drw", 10, 20, 4);
+  DrawIcon("IDRAWFILE=tiny.drw", 10, 20, 4);
+  DrawIcon("IDRAWFILE=dot.drw", 10, 20, 4);
+  EXPECT_EQ(g_icons.file_reads, 2);
+}
+
+TEST_F(IconsTest, AChangedIconFileIsReadAgain) {
+  const std::filesystem::path file = root_ / "tiny.drw";
+  struct Change {
+    const char* what;
+    std::string contents;  // written over the file
+    bool keep_time;        // the old modification time put back
+    bool by_rename;        // written beside it and renamed over it
+    Pixels expected;
+  } changes[] = {
+      {"a longer file",
+       "IDRAW003001HAB",
+       false,
+       false,
+       {{{11, 21}, 4}, {{12, 21}, 10}, {{13, 21}, 11}}},
+      {"the same size, written later",
+       "IDRAW002001AH",
+       false,
+       false,
+       {{{11, 21}, 10}, {{12, 21}, 4}}},
+      {"the same size and time, another file renamed over it",
+       "IDRAW002001BB",
+       true,
+       true,
+       {{{11, 21}, 11}, {{12, 21}, 11}}},
+      {"emptied", "", false, false, {}},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    ResetIconState();
+    SetIconDirectory("C:\\");
+    WriteHostFile(file, "IDRAW002001HA");
+    DrawIcon("IDRAWFILE=tiny.drw", 10, 20, 4);
+    const auto time = std::filesystem::last_write_time(file);
+    const std::filesystem::path target = change.by_rename ? root_ / "new.tmp" : file;
+    WriteHostFile(target, change.contents);
+    std::filesystem::last_write_time(target,
+                                     change.keep_time ? time : time + std::chrono::seconds(1));
+    if (change.by_rename) std::filesystem::rename(target, file);
+    FillBox(0, 0, kScreenWidth - 1, kScreenHeight - 1, kBackground);
+    DrawIcon("IDRAWFILE=tiny.drw", 10, 20, 4);
+    EXPECT_EQ(ChangedPixels(), change.expected);
+    EXPECT_EQ(g_icons.file_reads, 2);
+  }
+}
+
+TEST_F(IconsTest, ADeletedIconFileDrawsNothingAndIsReadAgainWhenItReturns) {
+  WriteHostFile(root_ / "tiny.drw", "IDRAW001001H");
+  DrawIcon("IDRAWFILE=tiny.drw", 10, 20, 4);
+  std::filesystem::remove(root_ / "tiny.drw");
+  FillBox(0, 0, kScreenWidth - 1, kScreenHeight - 1, kBackground);
+  DrawIcon("IDRAWFILE=tiny.drw", 10, 20, 4);
+  EXPECT_EQ(ChangedPixels(), Pixels{});
+  WriteHostFile(root_ / "tiny.drw", "IDRAW001001A");
+  DrawIcon("IDRAWFILE=tiny.drw", 10, 20, 4);
+  EXPECT_EQ(ChangedPixels(), (Pixels{{{11, 21}, 10}}));
+  EXPECT_EQ(g_icons.file_reads, 3);
+}
+
+TEST_F(IconsTest, MoreIconFilesThanTheCacheHoldsAreAllDrawnFromTheirFiles) {
+  const int count = int(kIconFileCacheEntries) + 3;
+  for (int n = 0; n < count; ++n)
+    WriteHostFile(root_ / ("i" + std::to_string(n) + ".drw"),
+                  "IDRAW001001" + std::string(1, char('7' + n % 16)));
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 0; n < count; ++n) {
+      DrawIcon("IDRAWFILE=i" + std::to_string(n) + ".drw", 10, 20, 4);
+      EXPECT_EQ(ReadPixel(11, 21), n % 16) << n;
+      EXPECT_LE(g_icons.cache.size(), kIconFileCacheEntries);
+    }
+  }
 }
 
 std::array<uint8_t, kBinaryIconBytes> PatternIcon() {

@@ -619,14 +619,21 @@ TEST_F(ListBoxTest, ArrowsAndTheThumbScrollThroughTheEventLoop) {
   PollEvent(3);
   ASSERT_EQ(R(kBar).value, 2995);
 
+  // One click on an arrow, quick or of 80 ms, is one step.
   Script("click 307 120\n");  // the down arrow
   Run();
+  EXPECT_EQ(R(kBar).state, 1);
+  Script("move 307 120\ndown\nwait 0.08\nup\n");
+  Run();
   const int after_arrow = R(kBar).state;
-  EXPECT_GE(after_arrow, 1);
+  EXPECT_EQ(after_arrow, 2);
   EXPECT_EQ(Entry0()[kTopOffset], after_arrow);
   EXPECT_EQ(RowColour(1), ItemColour(after_arrow + 1));
 
-  Script("click 307 45\n");  // the up arrow, at least as often
+  Script("click 307 45\n");  // the up arrow
+  Run();
+  EXPECT_EQ(R(kBar).state, 1);
+  Script("click 307 45\n");
   Run();
   EXPECT_EQ(R(kBar).state, 0);
   EXPECT_EQ(RowColour(1), ItemColour(1));

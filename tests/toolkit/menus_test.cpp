@@ -261,6 +261,64 @@ TEST_F(Menus, PopupDrawingAndHighlight) {
   EXPECT_FALSE(fs::exists(temp_ / "popup.tmp"));
 }
 
+// Four items at (300, 300), item 1 and item 3 greyed: item i's row starts at
+// 227 + 18 i, its baseline is 241 + 18 i.
+TEST_F(Menus, UnavailableItemsAreGreyedAndCannotBeChosen) {
+  struct Case {
+    const char* name;
+    const char* script;
+    int chosen;
+  } cases[] = {
+      {"the highlight starts on the last available item", "key Enter\n", 2},
+      {"Down passes over greyed items and wraps", "key Down\nkey Enter\n", 0},
+      {"Up passes over item 1", "key Up\nkey Enter\n", 0},
+      {"Up twice wraps to item 2", "key Up\nkey Up\nkey Enter\n", 2},
+      {"a click on a greyed item does nothing", "click 320 250\nwait 0.2\nkey Enter\n", 2},
+      {"a click on an available one chooses it", "click 320 232\n", 0},
+      {"a held press released on a greyed item", "move 320 250\nwait 0.1\nup\n", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Items(4);
+    g_menus.popup_unavailable[1] = true;
+    g_menus.popup_unavailable[3] = true;
+    if (std::string(c.script).rfind("move", 0) == 0) {
+      Script(std::string("move 300 300\ndown\nwait 0.1\n") + c.script);
+      LetScriptRun(50);
+      ASSERT_NE(ReadMouse().buttons, 0);  // the button is down when the menu opens
+    } else {
+      Script(std::string("wait 0.1\n") + c.script);
+    }
+    EXPECT_EQ(PopupMenuAt("", 300, 300), c.chosen);
+  }
+  // ClearPopupItems makes every item available again.
+  ClearPopupItems();
+  for (bool unavailable : g_menus.popup_unavailable)
+    EXPECT_FALSE(unavailable);
+}
+
+TEST_F(Menus, GreyedItemTextIsEngraved) {
+  Items(2);
+  g_menus.popup_unavailable[0] = true;
+  // At (200, 300): left 190, top = 300 - 18 - 23 = 259; item 0's text starts at
+  // x 195 with its baseline at 277, in the light colour one pixel right and
+  // down under the dark one.
+  std::vector<int> colours;
+  g_on_poll = [&] {
+    if (!colours.empty()) return;
+    for (int y = 262; y <= 279; ++y)
+      for (int x = 194; x <= 240; ++x)
+        colours.push_back(ReadPixel(x, y));
+  };
+  Script("wait 0.1\nkey Esc\n");
+  EXPECT_EQ(PopupMenuAt("", 200, 300), -1);
+  auto has = [&](int colour) { return std::count(colours.begin(), colours.end(), colour) > 0; };
+  EXPECT_TRUE(has(8));
+  EXPECT_TRUE(has(kMenuLight));
+  EXPECT_FALSE(has(kMenuInk));
+  EXPECT_FALSE(has(kHilight));  // never highlighted
+}
+
 TEST_F(Menus, ThreeDimensionalHighlightIsSunkenAndTaller) {
   g_settings.environment_flags[2] = 1;
   Items(3);

@@ -1,6 +1,9 @@
 // A scripted headless run of a small window with four text fields: typing,
 // selecting with the mouse (the long field scrolls while the pointer is held
-// beyond its right edge), Tab, and a state-3 field that stops at its width.
+// beyond its right edge), Tab, a state-3 field that stops at its width, and
+// the right-button context menu copying and pasting through the clipboard.
+// The first field is made as dialogs made in code make theirs (any button,
+// acting at the press), the others as layouts make them.
 // Writes PNG snapshots into the output directory (default
 // /tmp/orvane_textfield_demo) and ends when the script clicks the corner.
 //
@@ -19,6 +22,8 @@
 #include "toolkit/events.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frames.h"
+#include "toolkit/menus.h"
+#include "toolkit/msgbox.h"
 #include "toolkit/regions.h"
 #include "toolkit/textfield.h"
 
@@ -70,6 +75,29 @@ key Backspace
 key Del
 type !
 snap 4-edited.png
+# Drag over "world" in the first field, then open its context menu
+move 264 145
+down
+move 280 145
+move 310 145
+up
+snap 5-dragged.png
+click 300 145 right
+wait 0.2
+snap 6-menu.png
+# Up from "Select All" passes over the greyed "Paste" to "Copy"
+key Up
+key Enter
+# Select the whole short field and paste over it from its menu
+click 400 265
+key Ctrl+A
+click 400 265 right
+wait 0.2
+snap 7-menu-paste.png
+key Up
+key Enter
+wait 0.2
+snap 8-pasted.png
 click 635 475
 )";
 
@@ -97,7 +125,11 @@ int main(int argc, char** argv) {
   std::string program_directory = data.value;
   if (program_directory.back() != '\\') program_directory += '\\';
   g_settings.program_directory = program_directory;
+  Result<std::string> work = DosPathOfHost(out.string());
+  g_settings.work_directory = work.ok() ? work.value + "\\" : program_directory;
   SetFontDirectory(program_directory);
+  RegisterMsgboxHooks();
+  RegisterMenuHooks();
   RegisterTextFieldHooks();
   PollEvent(1);
 
@@ -106,6 +138,8 @@ int main(int argc, char** argv) {
   Define(0, 630, 470, 639, 479, kind::kPlain, "").code = kQuitCode;
   HitRegion& name = Define(1, 230, 136, 420, 154, kind::kTextField, "");
   name.code = 11;
+  name.button = 0;
+  name.action = 0;
   HitRegion& path = Define(2, 230, 176, 420, 194, kind::kTextField,
                            "C:\\ORVANE\\PROGRAMS\\A\\RATHER\\LONG\\PATH\\TO\\A\\PROGRAM.EXE");
   path.code = 12;

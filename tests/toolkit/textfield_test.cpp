@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "platform/clipboard.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/input.h"
@@ -16,6 +17,7 @@
 #include "toolkit/events.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frames.h"
+#include "toolkit/menus.h"
 #include "toolkit/regions.h"
 #include "toolkit_fixture.h"
 
@@ -418,7 +420,7 @@ TEST_F(TextFieldTest, SelectAllCopyCutAndPaste) {
   EXPECT_TRUE(TextFieldHasSelection(1));
   EXPECT_EQ(ReadPixel(kX1 + 2, kY1 + 2), kSelectionColour);
   TextFieldClipboard(1, ClipboardAction::kCopy);
-  EXPECT_EQ(g_events.clipboard, "hello");
+  EXPECT_EQ(GetClipboardText(), "hello");
   EXPECT_EQ(Region(1).label, "hello");
 
   // Paste into the other field takes the focus there and inserts at its caret.
@@ -430,7 +432,7 @@ TEST_F(TextFieldTest, SelectAllCopyCutAndPaste) {
 
   TextFieldClipboard(2, ClipboardAction::kSelectAll);
   TextFieldClipboard(2, ClipboardAction::kCut);
-  EXPECT_EQ(g_events.clipboard, "worldhello");
+  EXPECT_EQ(GetClipboardText(), "worldhello");
   EXPECT_EQ(Region(2).label, "");
   EXPECT_EQ(g_text_fields.caret, 0);
   EXPECT_FALSE(TextFieldHasSelection(2));
@@ -438,7 +440,7 @@ TEST_F(TextFieldTest, SelectAllCopyCutAndPaste) {
 
 TEST_F(TextFieldTest, PasteReplacesTheSelection) {
   MakeField(1, "abcdefgh");
-  g_events.clipboard = "XY";
+  SetClipboardText("XY");
   TextFieldPointer(1, kX1 + 13, TextFieldMouse::kPress);
   TextFieldPointer(1, kX1 + 28, TextFieldMouse::kDrag);
   TextFieldClipboard(1, ClipboardAction::kPaste);
@@ -449,7 +451,7 @@ TEST_F(TextFieldTest, PasteReplacesTheSelection) {
 TEST_F(TextFieldTest, PasteIntoAStateThreeFieldIsCutToItsWidth) {
   MakeField(1, "abc", 3);
   FocusOn(1, 3);
-  g_events.clipboard = Letters(40);
+  SetClipboardText(Letters(40));
   TextFieldClipboard(1, ClipboardAction::kPaste);
   EXPECT_EQ(Region(1).label, "abc" + Letters(40).substr(0, 16));  // 19 characters, 95 px
   EXPECT_EQ(g_text_fields.caret, 19);
@@ -458,7 +460,7 @@ TEST_F(TextFieldTest, PasteIntoAStateThreeFieldIsCutToItsWidth) {
 TEST_F(TextFieldTest, PasteLeavesOutCharactersAFieldCannotHold) {
   MakeField(1, "ab");
   FocusOn(1, 1);
-  g_events.clipboard = std::string("x\r\ny\0z", 6);
+  SetClipboardText(std::string("x\r\ny\0z", 6));
   TextFieldClipboard(1, ClipboardAction::kPaste);
   EXPECT_EQ(Region(1).label, "axyzb");
 }
@@ -468,10 +470,10 @@ TEST_F(TextFieldTest, SelectAllOnAnEmptyFieldSelectsNothing) {
   FocusOn(1, 0);
   TextFieldClipboard(1, ClipboardAction::kSelectAll);
   EXPECT_FALSE(TextFieldHasSelection(1));
-  g_events.clipboard = "keep";
+  SetClipboardText("keep");
   TextFieldClipboard(1, ClipboardAction::kCut);
   TextFieldClipboard(1, ClipboardAction::kCopy);
-  EXPECT_EQ(g_events.clipboard, "keep");
+  EXPECT_EQ(GetClipboardText(), "keep");
 }
 
 // ---------------------------------------------------------------------------
@@ -588,7 +590,7 @@ TEST_F(TextFieldTest, ReestablishingKeepsTheSelectionOfTheSameField) {
   EditTextField(field_command::kReestablish, 0);
   EXPECT_EQ(SelectedText(), "cde");
   TextFieldClipboard(1, ClipboardAction::kCut);
-  EXPECT_EQ(g_events.clipboard, "cde");
+  EXPECT_EQ(GetClipboardText(), "cde");
   EXPECT_EQ(Region(1).label, "abfgh");
 }
 
@@ -618,6 +620,112 @@ TEST_F(TextFieldTest, FocusedFieldRedrawnByThePollKeepsItsCaret) {
   DrawRegion(1);
   EXPECT_EQ(CaretColourAt(15), kForg);
   EXPECT_EQ(ReadPixel(kX1 + 1, kY1 + 1), kBgrd);
+}
+
+// ---------------------------------------------------------------------------
+// Through the event loop: drags, the context menu and the clipboard keys
+// ---------------------------------------------------------------------------
+
+class TextFieldInWindow : public TextFieldTest {
+ protected:
+  void SetUp() override {
+    TextFieldTest::SetUp();
+    Result<std::string> dos = DosDirectoryOf(temp_);
+    ASSERT_TRUE(dos.ok());
+    UseProgramDirectory(dos.value);
+    SetFontAssignment(kTextFieldFontSlot, "COLUMNS.OVF");
+    WriteBlankPointerShapes(temp_);
+    PollEvent(1);
+    RegisterMenuHooks();
+    RegisterTextFieldHooks();
+  }
+  void TearDown() override {
+    CloseDisplay();
+    TextFieldTest::TearDown();
+  }
+  // Runs a script through the event loop; returns the event codes.
+  std::vector<int> Run(const std::string& text) {
+    const int64_t lines = ScriptLinesOf(text);
+    EXPECT_TRUE(StartTestScript(temp_ / "script.txt", text + "wait 100000\n"));
+    return PollUntilScriptLine(lines);
+  }
+  // A field as the dialogs make it: a layout's (left button, acting on the
+  // release) or one made in code (any button, acting at the press).
+  static HitRegion& DialogField(int n, const std::string& text, int action, int button) {
+    HitRegion& r = MakeField(n, text);
+    r.action = static_cast<int16_t>(action);
+    r.button = static_cast<int16_t>(button);
+    r.redraw = 1;
+    return r;
+  }
+};
+
+TEST_F(TextFieldInWindow, DraggingSelectsInEveryKindOfField) {
+  struct Case {
+    int action, button;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{1, 0}, Case{5, 1}}) {
+    SCOPED_TRACE("action " + std::to_string(c.action) + ", button " + std::to_string(c.button));
+    ClearOverlay();
+    ResetTextFieldState();
+    DialogField(1, "abcdefgh", c.action, c.button);
+    g_overlay.focused_field = -1;
+    // 13 px: after "ab"; 28 px: after "abcde".
+    const std::vector<int> codes =
+        Run("move 113 58\ndown\nmove 118 58\nmove 124 58\nmove 128 58\nup\nwait 0.1\n");
+    EXPECT_EQ(g_overlay.focused_field, 1);
+    EXPECT_EQ(SelectedText(), "cde");
+    EXPECT_EQ(g_text_fields.caret, 5);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 101), 1);
+    // Drawn as a selection: the highlight behind "cde", its text in the
+    // highlight text colour, "a" in the field's.
+    EXPECT_EQ(ReadPixel(kX1 + 12, kY1 + 2), kSelectionColour);
+    EXPECT_EQ(ReadPixel(kX1 + 3 + 15, kY2 - 5), kHilightTxt);
+    EXPECT_EQ(ReadPixel(kX1 + 3, kY2 - 5), kForg);
+  }
+}
+
+TEST_F(TextFieldInWindow, ContextMenuSelectsCopiesAndPastes) {
+  DialogField(1, "hello", 0, 0);
+  HitRegion& other = DialogField(2, "world", 1, 1);
+  other.y1 = 80, other.y2 = 96;
+  g_overlay.focused_field = 1;
+  EditTextField(field_command::kFocus, 0);
+  // Without a selection and with an empty clipboard the highlight starts on
+  // "Select All", the only clipboard item that applies; with the selection,
+  // Up from "Select All" passes over the greyed "Paste" to "Copy"; on the
+  // other field Up from "Select All" reaches "Paste".
+  Run("click 150 58 right\nwait 0.2\nkey Enter\nwait 0.2\n");
+  EXPECT_EQ(SelectedText(), "hello");
+  Run("click 150 58 right\nwait 0.2\nkey Up\nkey Enter\nwait 0.2\n");
+  EXPECT_EQ(GetClipboardText(), "hello");
+  EXPECT_EQ(Region(1).label, "hello");
+  Run("click 150 88 right\nwait 0.2\nkey Up\nkey Enter\nwait 0.2\n");
+  EXPECT_EQ(Region(2).label, "worldhello");
+  EXPECT_EQ(g_overlay.focused_field, 2);
+  // Cut from the menu: Select All, then Up twice from "Select All" is "Cut"
+  // ("Paste" applies now).
+  Run("click 150 88 right\nwait 0.2\nkey Enter\nwait 0.2\nclick 150 88 right\nwait 0.2\n"
+      "key Up\nkey Up\nkey Up\nkey Enter\nwait 0.2\n");
+  EXPECT_EQ(Region(2).label, "");
+  EXPECT_EQ(GetClipboardText(), "worldhello");
+}
+
+TEST_F(TextFieldInWindow, ClipboardKeys) {
+  DialogField(1, "abcdefgh", 1, 1);
+  g_overlay.focused_field = -1;
+  Run("move 113 58\ndown\nmove 128 58\nup\nwait 0.1\nkey Ctrl+X\nkey End\nkey Ctrl+V\n"
+      "wait 0.1\n");
+  EXPECT_EQ(Region(1).label, "abfghcde");
+  EXPECT_EQ(GetClipboardText(), "cde");
+  EXPECT_EQ(g_text_fields.caret, 8);
+  Run("key Ctrl+A\nkey Ctrl+C\nwait 0.1\n");
+  EXPECT_EQ(SelectedText(), "abfghcde");
+  EXPECT_EQ(GetClipboardText(), "abfghcde");
+  // Ctrl+V over the selection replaces it.
+  SetClipboardText("XY");
+  Run("key Ctrl+V\nwait 0.1\n");
+  EXPECT_EQ(Region(1).label, "XY");
 }
 
 }  // namespace

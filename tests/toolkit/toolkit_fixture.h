@@ -16,6 +16,7 @@
 
 #include "common/item_buffer.h"
 #include "common/settings.h"
+#include "platform/clipboard.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/input.h"
@@ -40,6 +41,7 @@
 inline void ResetToolkitForTest() {
   OpenHeadlessDisplayForTest();
   ResetInputForTest();
+  ResetClipboardForTest();
   SetGraphicsMode();
   ResetScreenState();
   ClearScreen();

@@ -44,7 +44,9 @@ StartSetup LocateSession() {
 }
 
 // The shipped Start menu names the user's home directory as "@HOME@"; a
-// first start writes the home directory's DOS path in its place.
+// first start writes the home directory's DOS path in its place. A path that
+// no item can hold (a comma would split the item, a CR or LF would start
+// lines of its own) is not written: the item keeps "C:\".
 void PersonaliseConfiguration(const std::string& host_config_file) {
   LoadDriveMap();
   Result<std::string> dos_config = DosPathOfHost(host_config_file);
@@ -53,7 +55,7 @@ void PersonaliseConfiguration(const std::string& host_config_file) {
   if (!text.ok()) return;
   std::string home = "C:";
   Result<std::string> dos_home = DosPathOfHost(HostEnvironment("HOME"));
-  if (dos_home.ok() && dos_home.value.find(',') == std::string::npos) {
+  if (dos_home.ok() && dos_home.value.find_first_of(",\r\n") == std::string::npos) {
     home = dos_home.value;
     while (!home.empty() && home.back() == '\\')
       home.pop_back();

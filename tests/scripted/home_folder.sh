@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The first start writes the user's home directory into the shipped Home
+# Folder item. A home directory whose name no item can hold (a comma, a CR or
+# an LF in it) is not written: the item keeps "C:\", and no line of the
+# configuration comes from the name.
+set -u
+. "$(dirname "$0")/common.sh"
+make_stand_in
+
+check_home() {
+  local name="$1" home_dir="$2" expected="$3"
+  rm -rf "$home" && mkdir -p "$home"
+  HOME="$home_dir" STANDIN_MODE=code "$orvane" > "$dir/out-$name" 2>&1
+  code=$?
+  [ "$code" -eq 5 ] || fail "$name: the session ended with $code: $(cat "$dir/out-$name")"
+  tr -d '\r' < "$home/orvane.ini" > "$dir/ini-$name"
+  grep -qxF "[0]" "$dir/ini-$name" || fail "$name: orvane.ini was not copied in"
+  grep -q "^Home Folder,$expected,,," "$dir/ini-$name" ||
+    fail "$name: the Home Folder item is $(grep '^Home Folder' "$dir/ini-$name" | cut -d, -f1-2)"
+  [ "$(grep -c '^\[B\]$' "$dir/ini-$name")" -eq 0 ] || fail "$name: a [B] section was planted"
+}
+
+plain="$dir/plain home"
+mkdir -p "$plain"
+check_home plain "$plain" "$(dos_path "$plain" | sed 's/\\/\\\\/g')\\\\\\*\\.\\*"
+check_home line-end "$dir/x"$'\n[B]\n' 'C:\\\*\.\*'
+check_home carriage-return "$dir/x"$'\r[B]\r' 'C:\\\*\.\*'
+check_home comma "$dir/a,b" 'C:\\\*\.\*'
+echo "home_folder: all checks passed"
