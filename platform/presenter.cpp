@@ -113,6 +113,7 @@ struct PresenterState {
   bool swallow_text = false;  // the key press already produced its key
   bool input_written = false;
   bool child_ended = false;
+  bool host_clipboard_changed = false;
   // Requests already served.
   uint32_t served_tone = 0;
   uint32_t served_clipboard_set = 0;
@@ -336,8 +337,6 @@ void ToggleFullScreen() {
   g_presenter.clear_borders = true;
 }
 
-void TakeHostClipboard(DisplaySegment& segment);
-
 // Handles one event; the lock is held.
 void HandleEvent(const SDL_Event& event, DisplaySegment& segment) {
   // Under a script the script is the only input.
@@ -399,7 +398,7 @@ void HandleEvent(const SDL_Event& event, DisplaySegment& segment) {
       }
       break;
     case SDL_CLIPBOARDUPDATE:
-      TakeHostClipboard(segment);
+      g_presenter.host_clipboard_changed = true;
       break;
     default:
       if (event.type == g_presenter.child_event) g_presenter.child_ended = true;
@@ -555,37 +554,44 @@ bool OpenAudio() {
   return true;
 }
 
-// Copies the host's clipboard into the segment (the lock is held).
+// Copies the host's clipboard into the segment. The host may take a
+// moment to answer, so the segment's lock is not held meanwhile.
 void TakeHostClipboard(DisplaySegment& segment) {
-  const SdlLibrary& sdl = Sdl();
-  char* utf8 = sdl.SDL_GetClipboardText();
-  const std::string text = Utf8ToCp437Text(utf8 != nullptr ? utf8 : "", kClipboardMax);
-  if (utf8 != nullptr) sdl.SDL_free(utf8);
+  const std::string text = HostClipboardText();
+  LockDisplay();
   std::memcpy(segment.clipboard_text, text.data(), text.size());
   segment.clipboard_length = static_cast<uint32_t>(text.size());
+  UnlockDisplay();
 }
 
-// Tones and clipboard requests of the drawing programs (the lock is held).
+// Tones and clipboard requests of the drawing programs (the lock is not
+// held: the host's services are not called under it).
 void ServeRequests(DisplaySegment& segment) {
-  if (segment.tone_sequence != g_presenter.served_tone) {
-    g_presenter.served_tone = segment.tone_sequence;
-    const int hz = segment.tone_hz, ms = segment.tone_ms;
-    UnlockDisplay();
+  LockDisplay();
+  const uint32_t tone = segment.tone_sequence;
+  const int hz = segment.tone_hz, ms = segment.tone_ms;
+  const uint32_t set = segment.clipboard_set;
+  const std::string text(segment.clipboard_text,
+                         std::min<uint32_t>(segment.clipboard_length, kClipboardMax));
+  const uint32_t request = segment.clipboard_request;
+  UnlockDisplay();
+  if (tone != g_presenter.served_tone) {
+    g_presenter.served_tone = tone;
     PlayToneInWindow(hz, ms);
-    LockDisplay();
   }
-  if (segment.clipboard_set != g_presenter.served_clipboard_set) {
-    g_presenter.served_clipboard_set = segment.clipboard_set;
-    const std::string text(segment.clipboard_text,
-                           std::min<uint32_t>(segment.clipboard_length, kClipboardMax));
-    Sdl().SDL_SetClipboardText(Cp437ToUtf8Text(text).c_str());
+  if (set != g_presenter.served_clipboard_set) {
+    g_presenter.served_clipboard_set = set;
+    SetHostClipboardText(text);
   }
-  if (segment.clipboard_request != g_presenter.served_clipboard_request) {
-    g_presenter.served_clipboard_request = segment.clipboard_request;
+  if (request != g_presenter.served_clipboard_request) {
+    g_presenter.served_clipboard_request = request;
     TakeHostClipboard(segment);
-    segment.clipboard_answer.store(segment.clipboard_request, std::memory_order_release);
+    segment.clipboard_answer.store(request, std::memory_order_release);
     WakeClipboardWaiters();
+  } else if (g_presenter.host_clipboard_changed) {
+    TakeHostClipboard(segment);
   }
+  g_presenter.host_clipboard_changed = false;
 }
 
 }  // namespace
@@ -637,8 +643,8 @@ void HandleEvents(const SDL_Event* first) {
   SDL_Event event;
   while (sdl.SDL_PollEvent(&event) != 0)
     HandleEvent(event, segment);
-  ServeRequests(segment);
   UnlockDisplay();
+  ServeRequests(segment);
   if (g_presenter.input_written) WakeInputWaiters();
 }
 
