@@ -86,9 +86,12 @@ TEST(OldList, IconsThatCannotBeLoadedAreEmpty) {
 
 TEST(OldList, EmptyTitles) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {Padded("Word", 33), false},       {Padded("  Word", 33), false},
-      {std::string(33, ' '), true},      {std::string(33, '\0'), true},
-      {"\0Word" + std::string(28, ' '), true}, {"   " + std::string(30, '\0'), true},
+      {Padded("Word", 33), false},
+      {Padded("  Word", 33), false},
+      {std::string(33, ' '), true},
+      {std::string(33, '\0'), true},
+      {"\0Word" + std::string(28, ' '), true},
+      {"   " + std::string(30, '\0'), true},
   };
   for (const auto& [title, empty] : cases) {
     OldListRecord record;
@@ -99,9 +102,9 @@ TEST(OldList, EmptyTitles) {
 
 TEST(OldList, NewRecordsAreTheStoresOldForm) {
   const std::string directory = "c:\\" + std::string(87, 'd');
-  OldListRecord record = DecodeOldListRecord(
-      OldRecord(-7, Padded("Thirty-three characters of title", 33, '!'), "program1.exe", directory,
-                std::string(90, 'p')));
+  OldListRecord record =
+      DecodeOldListRecord(OldRecord(-7, Padded("Thirty-three characters of title", 33, '!'),
+                                    "program1.exe", directory, std::string(90, 'p')));
   EXPECT_EQ(record.id, -7);
   std::string bytes = NewRecordOf(record, IconOfRecord(IconBlock(4), 1));
   ASSERT_EQ(bytes.size(), kOldAssocRecordSize);
@@ -153,8 +156,8 @@ class ConvertProgram : public ToolsTest {
 TEST_F(ConvertProgram, EveryRecordIsConvertedOrReported) {
   WriteOldList(work_);
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(output_.Text(), "Converted " + Padded("Word Processor", 60) + "\n" +
-                                "Converted " + Padded("Spreadsheet", 60) + "\n" + "Skipped " +
+  EXPECT_EQ(output_.Text(), "Converted " + Padded("Word Processor", 60) + "\n" + "Converted " +
+                                Padded("Spreadsheet", 60) + "\n" + "Skipped " +
                                 std::string(33, ' ') + "\n" + "Skipped " + std::string(33, ' ') +
                                 "\n" + "Converted " + Padded("Paint", 60) + "\n" +
                                 "The last 100 bytes of ASSOC.DAT are no whole record; they were "
@@ -171,7 +174,8 @@ TEST_F(ConvertProgram, EveryRecordIsConvertedOrReported) {
     EXPECT_EQ(record.substr(0, 198), IconData(id_and_icon[n].second)) << n;
   }
   // No scratch file, nothing but the store.
-  EXPECT_EQ(NamesIn(work_), (std::vector<std::string>{"AssocIco.dat", "assoc.dat", "newassoc.dat"}));
+  EXPECT_EQ(NamesIn(work_),
+            (std::vector<std::string>{"AssocIco.dat", "assoc.dat", "newassoc.dat"}));
   EXPECT_TRUE(NamesIn(temp_).empty());
 
   // The shell takes the records over in the current form.
@@ -267,8 +271,12 @@ TEST_F(ConvertProgram, ACurrentConfigurationBesideIsRefused) {
     int code;
   };
   const std::vector<Case> cases = {
-      {"18.6", kConvertRefused}, {"18.1", kConvertRefused}, {"19", kConvertRefused},
-      {"18.0", 0},               {"13", 0},                 {"12", 0},
+      {"18.6", kConvertRefused},
+      {"18.1", kConvertRefused},
+      {"19", kConvertRefused},
+      {"18.0", 0},
+      {"13", 0},
+      {"12", 0},
   };
   for (const Case& k : cases) {
     fs::remove(work_ / "newassoc.dat");

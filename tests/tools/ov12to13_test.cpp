@@ -82,7 +82,8 @@ TEST(OldConfig, FewerThanFiveButtonsUseTheTagThatEndedThem) {
   EXPECT_TRUE(c.notes.empty());
   const std::vector<std::string> expected = Joined({
       {"13", "grp", "[SETTINGS]", " 0 ", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ", "", "[COLORS]"},
-      Colours({7, 7, 15, 0, 4, 0, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 0, 7, 7, 7, 7, 14, 0, 7, 7}),
+      Colours(
+          {1, 15, 15, 0, 4, 0, 7, 0, 1, 15, 3, 7, 0, 15, 0, 8, 7, 0, 0, 15, 0, 1, 7, 14, 0, 7, 7}),
       {"[OSMENU]", "One,one.exe,,,", "Two,two.exe,,,", "Three,three.exe,,,", ",,,,", ",,,,", "", "",
        "", "", "", "[0]", "Root item,root.exe,,,,,,,, 1 ,", "Group,,,,,,,,, 0 ,", "[B]",
        "In group,grp.exe,,,,,,,, 1 ,"},
@@ -97,8 +98,8 @@ TEST(OldConfig, Version11SettingsWithoutTagAndMenuLinesWithoutPasswords) {
   // Setting 2 came first, then setting 1; settings 3-6 and the password are empty.
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 10),
             (std::vector<std::string>{" 0 ", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ", ""}));
-  EXPECT_EQ(ColourLines(c.text), Colours({0,  1,  15, 0,  4, 0,  6,  7,  8, 9,  10, 5,  17, 13,
-                                          14, 15, 12, 16, 0, 19, 20, 21, 7, 14, 0,  11, 4}));
+  EXPECT_EQ(ColourLines(c.text), Colours({0,  1,  15, 0, 4, 0, 6, 7, 8, 9,  10, 5,  1, 13,
+                                          14, 15, 12, 0, 0, 3, 4, 5, 7, 14, 0,  11, 4}));
   const std::vector<std::string> tail(lines.begin() + 38, lines.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"[OSMENU]", "A,a.exe,,,", "B,b.exe,,,", "C,c.exe,,,",
                                             "D,d.exe,,,", "E,e.exe,,,", "", "", "", "", "", "[0]",
