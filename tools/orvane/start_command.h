@@ -29,7 +29,8 @@ StartSetup LocateSession();
 
 // Creates the program directory and fills it with the installed files it
 // lacks; a configuration copied in now gets the user's home directory and
-// the DOS path of the installed screen saver. Returns false (after saying why) when the directory cannot be made.
+// the DOS path of the installed screen saver. Returns false (after saying why) when the directory
+// cannot be made.
 bool PrepareProgramDirectory(const StartSetup& setup);
 
 // What became of "ovheltmp.bat" during one run of the shell.
