@@ -113,6 +113,35 @@ for name in capscrn1.bin capscrn2.bin capscrn3.bin; do
   [ ! -e "$runtime/orvane/$name" ] || fail "$name was left in the work directory"
 done
 
+# The shell started alone (it owns its display): the saver it starts draws
+# on the shell's picture too.
+cat > "$dir/shell_alone.txt" <<SCRIPT
+wait 57
+snap $dir/shell_alone_before.png
+wait 9
+snap $dir/shell_alone_turning.png
+key x
+wait 1
+snap $dir/shell_alone_back.png
+key Esc
+SCRIPT
+mkdir -p "$runtime/alone" && chmod 700 "$runtime/alone"
+(cd "$home" && TEMP="$runtime/alone" ORVANE_INPUT="$dir/shell_alone.txt" "$bin/ovshell") \
+  > "$dir/shell_alone.out" 2>&1
+code=$?
+[ "$code" -eq 0 ] || fail "the shell alone ended with $code: $(cat "$dir/shell_alone.out")"
+python3 - "$here" "$dir" <<'PY' || fail "the saver of the shell alone did not turn its picture"
+import sys
+sys.path.insert(0, sys.argv[1])
+from png_pixels import read_indices
+d = sys.argv[2]
+before, turning, back = (read_indices(d + '/shell_alone_%s.png' % n)[2]
+                         for n in ('before', 'turning', 'back'))
+# The top row now shows the task bar (grey), turned; the desktop came back.
+assert before[25][300] != 7 and turning[25][300] == 7, (before[25][300], turning[25][300])
+assert all(before[y] == back[y] for y in range(0, 440))
+PY
+
 # TUMBLER alone. No display at all: the message, exit code 0.
 out="$(env -u DISPLAY -u WAYLAND_DISPLAY -u ORVANE_VIDEO -u ORVANE_INPUT -u ORVANE_DISPLAY \
   "$bin/tumbler" 2>&1)"
