@@ -662,7 +662,7 @@ std::string ChooseWithPrompt(int dialog_mode, std::string_view proposed,
   std::string start(proposed);
   if (start.find_first_of("*?") != std::string::npos) start = NameAfterSeparator(start);
   if (start.find_first_of("*?") != std::string::npos) start.clear();
-  if (program_directory_only) start = NameAfterSeparator(start);
+  if (program_directory_only || InProgramDirectory(start)) start = NameAfterSeparator(start);
   field.label = start;
   field.value = 1;
   HitRegion& label = DefineRegion(2, x1 + 10, y1 + 38, x2 - 10, y1 + 40, 0, 0, 0, kind::kLabel);
@@ -679,9 +679,11 @@ std::string ChooseWithPrompt(int dialog_mode, std::string_view proposed,
   for (HitRegion& r : g_overlay.regions)
     if (r.kind != 0) r.redraw = 1;
   g_overlay.focused_field = 1;
-  g_overlay.caret_offset = int(start.size());
+  g_overlay.caret_offset = 0;
   PollEvent(3);
   EditTextField(field_command::kFocus, 0);
+  // The proposal is selected: typing replaces it, an arrow key keeps it.
+  if (!start.empty()) TextFieldClipboard(1, ClipboardAction::kSelectAll);
   std::string result;
   for (;;) {
     const int code = PollEvent(0);
