@@ -178,7 +178,9 @@ std::string ReferencedIconName(std::string_view icon_text) {
 bool IconTextIsValid(std::string_view text) {
   if (text.empty()) return true;
   if (text.substr(0, kPixelPrefix.size()) != kPixelPrefix) return DrawingColoursInRange(text);
-  if (StartsWithAnyCase(text, kReferencePrefix)) return !ReferencedIconName(text).empty();
+  // A reference that is not a bare name draws nothing, as a missing file.
+  if (StartsWithAnyCase(text, kReferencePrefix) && text.size() > kReferencePrefix.size())
+    return true;
   if (text.size() <= 10) return false;
   if (!IsDigits(text.substr(5, 3)) || !IsDigits(text.substr(8, 3))) return false;
   size_t pixels =

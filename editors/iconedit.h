@@ -109,7 +109,8 @@ void FillPixels(IconPixels& icon, int code);
 // the end dropped), or "" when the text is no reference or names anything
 // but a bare name.
 std::string ReferencedIconName(std::string_view icon_text);
-// True when the icon text can be drawn as an icon: empty, a file reference,
+// True when the icon text can be drawn as an icon: empty, a file reference
+// (one that names no bare file draws nothing, as a missing file),
 // a pixel text whose size fields are numbers and whose pixel characters are
 // all "7"-"H" (a text may end early, and three bytes of 16 may follow), or a
 // drawing text whose colour numbers are 0-15. The drawing itself finds the
