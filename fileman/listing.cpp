@@ -755,6 +755,16 @@ int ListInto(std::string_view path, Pane pane, int fallbacks) {
   uint8_t attributes = Setting(kShowHiddenFiles) == 1 ? kListAllAttributes : kListAttributes;
   Result<std::vector<HostDirEntry>> read = ReadDirectoryEntries(
       resolved.directory, resolved.mask.empty() ? "*.*" : resolved.mask, attributes);
+  if (read.error == DosError::kPermissionDenied) {
+    // The disk answers, but this directory may not be read: the pane stays
+    // where it was.
+    RestoreDirectory(remembered);
+    const std::string previous = listing.path;
+    if (fallbacks < kMaxFallbacks && !previous.empty() && previous != resolved.directory) {
+      ListInto(previous + listing.mask, pane, fallbacks + 1);
+    }
+    return 1;
+  }
   if (!read.ok()) return DivertListing(pane, resolved.directory[0], remembered, fallbacks);
   RestoreDirectory(remembered);
 
@@ -803,6 +813,16 @@ int ListInto(std::string_view path, Pane pane, int fallbacks) {
 
 int ListDirectory(std::string_view path, Pane pane) {
   return ListInto(path, pane, 0);
+}
+
+std::string SubdirectoryPath(Pane pane, long record) {
+  const ListedEntry* entry = ListedEntryAt(pane, record);
+  if (entry == nullptr || !entry->directory) return {};
+  if (entry->host_name == "..") return "..";
+  // A "\" would read as a separator; a line break would split the pane's
+  // path across lines of the files the window writes it into.
+  if (entry->host_name.find_first_of("\\/\r\n") != std::string::npos) return {};
+  return ListingOf(pane).path + entry->host_name;
 }
 
 // ---- [SECTION] Selection and status ---------------------------------------------------

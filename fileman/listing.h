@@ -239,6 +239,12 @@ void NoteMarkChange(long record, bool now_marked, bool single_selection);
 void NoteAllMarked();
 void NoteNoneMarked();
 
+// The path that lists the directory of record n (from 1): ".." for the
+// parent, else the pane's path and the host name. "" when the record is no
+// directory, or its name holds a "\" (which a DOS path would read as a
+// separator, so that another directory would be listed) or a line break
+// (the pane's path goes into line-based files, such as the resume file).
+std::string SubdirectoryPath(Pane pane, long record);
 // The entry kept beside record n of a pane (from 1); nullptr when out of range.
 const ListedEntry* ListedEntryAt(Pane pane, long record);
 // Stores a kind found later (a click with quick listing on) beside record n

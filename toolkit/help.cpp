@@ -411,10 +411,11 @@ void SetShape(std::string_view file, int hot_x, int hot_y) {
   SetPointerShape(file, hot_x, hot_y);
 }
 
-// Loads a topic and shows it from its first line; false (after the message)
-// when the file or the topic cannot be found. A Back step and a reload do not
-// remember the top line of the entry before.
-bool LoadAndShow(std::string_view topic, bool remember_top) {
+// Loads a topic and shows it from the given top line (kept within the scroll
+// bar's range), scroll bar and text drawn once, at that line; false (after
+// the message) when the file or the topic cannot be found. A Back step and a
+// reload do not remember the top line of the entry before.
+bool LoadAndShow(std::string_view topic, bool remember_top, int top = 0) {
   SelectFontAssignment(kHelpFontSlot);
   SetShape("clock.dat", 7, 7);
   const std::string file =
@@ -446,9 +447,10 @@ bool LoadAndShow(std::string_view topic, bool remember_top) {
   g_overlay.regions[kTitleRegion].redraw = 1;
   PollEvent(3);
   g_help.scroll_limit = HelpScrollLimit(g_help.topic.line_count);
-  ShowScrollBar(0);
-  g_help.drawn_top = 0;
-  DrawHelpText(0);
+  top = std::clamp(top, 0, g_help.scroll_limit);
+  ShowScrollBar(top);
+  g_help.drawn_top = top;
+  DrawHelpText(top);
   SetShape("pointer.dat", 0, 0);
   return true;
 }
@@ -470,11 +472,7 @@ void GoBack() {
   const HelpHistoryEntry entry = g_help.history[g_help.depth - 1];
   if (entry.topic.empty() || HelpTopicKey(entry.topic) == g_help.topic.name) return;
   --g_help.depth;
-  if (!LoadAndShow(entry.topic, false)) {
-    g_help.closing = true;
-    return;
-  }
-  ScrollTo(std::min(entry.top_line, g_help.scroll_limit));
+  if (!LoadAndShow(entry.topic, false, entry.top_line)) g_help.closing = true;
 }
 
 void TextAreaEvent() {

@@ -1,14 +1,17 @@
 // Glyph sheet: draws every glyph of every ".OVF" font of a directory on the
-// surface and writes one PNG per font, for judging the fonts by eye.
+// surface and writes two PNGs per font, for judging the fonts by eye.
 //
 //   glyph_sheet HOST_FONT_DIR HOST_OUT_DIR
 //
 // The top of each sheet shows all 95 characters three times enlarged, with
 // the baseline and the 12-pixels-up and 2-pixels-down limits marked; below
 // are sample texts at their real size in the interface's usual colours.
+// NAME.png draws every text once; NAME.twice.png draws it twice, one pixel
+// apart, as bold title bars and bold labels do.
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -30,7 +33,12 @@ void Enlarge(int x1, int y1, int x2, int y2, int to_x, int to_y) {
   }
 }
 
-void DrawSheet(const std::string& description) {
+void DrawSheet(const std::string& description, bool twice) {
+  // Every text once, or twice one pixel apart (the toolkit's bold).
+  auto Text = [twice](std::string_view text, int x, int y, int colour) {
+    DrawText(text, x, y, colour);
+    if (twice) DrawText(text, x + 1, y, colour);
+  };
   ClearScreen();
   FillBox(0, 0, 639, 479, 15);
   // Characters at real size in a scratch strip, then enlarged line by line.
@@ -41,7 +49,7 @@ void DrawSheet(const std::string& description) {
   for (size_t start = 0, line = 0; start < all.size(); start += per_line, ++line) {
     std::string part = all.substr(start, per_line);
     FillBox(0, strip_y - 12, 639, strip_y + 4, 15);
-    DrawText(part, 2, strip_y, 0);
+    Text(part, 2, strip_y, 0);
     int width = TextWidth(part) + 4;
     if (width > 640 / kZoom) width = 640 / kZoom;
     int to_y = 4 + static_cast<int>(line) * 17 * kZoom;
@@ -54,7 +62,7 @@ void DrawSheet(const std::string& description) {
   }
   FillBox(0, strip_y - 12, 639, 479, 15);
   int y = 4 + 4 * 17 * kZoom + 14;
-  DrawText(description, 8, y, 0);
+  Text(description, 8, y, 0);
   y += 18;
   const char* samples[] = {
       "The Quick Brown Fox Jumps Over The Lazy Dog.",
@@ -63,31 +71,33 @@ void DrawSheet(const std::string& description) {
       "(a+b)*[c-d]/{e=f} <g> \"h\" 'i' #1 $2 %3 &4 @5 ^6 _7 `8 |9 ~0 ;:?",
   };
   for (const char* s : samples) {
-    DrawText(s, 8, y, 0);
+    Text(s, 8, y, 0);
     y += 16;
   }
   // A title bar, a menu row with an accelerator mark, a list highlight.
   FillBox(0, y - 11, 639, y + 4, 1);
-  DrawText("Orvane - Start Menu", 8, y, 15);
+  Text("Orvane - Start Menu", 8, y, 15);
+  Text("C o n f i r m", 250, y, 15);
+  Text("Confirm: Delete Files?", 400, y, 15);
   y += 18;
   FillBox(0, y - 12, 639, y + 4, 7);
-  DrawText(
+  Text(
       "\x01"
       "File  \x01"
       "Edit  \x01"
       "Search  \x01"
       "Window",
       8, y, 0);
-  DrawText(
+  Text(
       "\x95"
       "Checked item \x96"
       "Blank item",
       330, y, 0);
   y += 17;
   FillBox(0, y - 12, 639, y + 1, 3);
-  DrawText("Highlighted list row: quality, jumpy descenders gjpqy", 8, y, 15);
+  Text("Highlighted list row: quality, jumpy descenders gjpqy", 8, y, 15);
   y += 16;
-  DrawText("Plain list row: minimum, illicit, 1lI| 0O 5S 8B", 8, y, 0);
+  Text("Plain list row: minimum, illicit, 1lI| 0O 5S 8B", 8, y, 0);
 }
 
 }  // namespace
@@ -119,14 +129,16 @@ int main(int argc, char** argv) {
       continue;
     }
     SetCurrentFont(entry.name);
-    DrawSheet(entry.name + ": " + g_fonts.loaded.description);
-    std::string out = std::string(argv[2]) + "/" + entry.name + ".png";
-    if (!WriteSurfacePng(out)) {
-      std::fprintf(stderr, "glyph_sheet: cannot write %s\n", out.c_str());
-      ++failures;
-      continue;
+    for (bool twice : {false, true}) {
+      DrawSheet(entry.name + ": " + g_fonts.loaded.description, twice);
+      std::string out = std::string(argv[2]) + "/" + entry.name + (twice ? ".twice.png" : ".png");
+      if (!WriteSurfacePng(out)) {
+        std::fprintf(stderr, "glyph_sheet: cannot write %s\n", out.c_str());
+        ++failures;
+        continue;
+      }
+      std::printf("%s\n", out.c_str());
     }
-    std::printf("%s\n", out.c_str());
   }
   return failures == 0 ? 0 : 1;
 }

@@ -290,6 +290,11 @@ TEST_F(Listing, TheStatusLineComesFromKeptFigures) {
   fs::remove_all(work_ / "gone");
   EXPECT_EQ(FormatStatusLine(), before);
   EXPECT_EQ(before.rfind("2 file(s)  5 bytes  ", 0), 0u) << before;
+  // An operation reads the free space again and notices the loss.
+  EXPECT_FALSE(RefreshFreeSpace());
+  EXPECT_EQ(FormatStatusLine(), "Disk Error");
+  EXPECT_GT(DriveFreeBytes('C'), 0);
+  EXPECT_EQ(DriveFreeBytes('Q'), -1);
 }
 
 TEST_F(Listing, MasksRootsAndParents) {
@@ -329,6 +334,37 @@ TEST_F(Listing, MasksRootsAndParents) {
 TEST_F(Listing, ADirectoryThatCannotBeEnteredListsTheDrivesCurrentOne) {
   ASSERT_EQ(ListDirectory("C:\\work\\no-such-dir", Pane::kSource), 0);
   EXPECT_EQ(ListingOf(Pane::kSource).path, "C:\\prog\\");
+}
+
+TEST_F(Listing, ADirectoryThatMayNotBeReadKeepsThePaneWhereItWas) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the super-user reads every directory";
+  fs::create_directories(work_ / "locked");
+  ::chmod((work_ / "locked").c_str(), 0300);  // may be entered, not read
+  ASSERT_EQ(ListDirectory("C:\\work", Pane::kSource), 0);
+  EXPECT_EQ(ListDirectory("C:\\work\\locked", Pane::kSource), 1);
+  EXPECT_EQ(ListingOf(Pane::kSource).path, "C:\\work\\");
+  EXPECT_TRUE(told_.empty());
+  ::chmod((work_ / "locked").c_str(), 0700);
+}
+
+TEST_F(Listing, SubdirectoriesAreEnteredByTheirHostNames) {
+  fs::create_directories(work_ / "Plain Dir");
+  fs::create_directories(work_ / "..\\..\\prog");
+  fs::create_directories(work_ / "line\nbreak");
+  WriteHostFile(work_ / "file", "");
+  ASSERT_EQ(ListDirectory("C:\\work", Pane::kSource), 0);
+  auto path_of = [](std::string_view name) {
+    long record = Kept(name) - ListingOf(Pane::kSource).entries.data() + 1;
+    return SubdirectoryPath(Pane::kSource, record);
+  };
+  EXPECT_EQ(path_of(".."), "..");
+  EXPECT_EQ(path_of("Plain Dir"), "C:\\work\\Plain Dir");
+  EXPECT_EQ(path_of("..\\..\\prog"), "");  // would climb to another directory
+  EXPECT_EQ(path_of("line\nbreak"), "");
+  EXPECT_EQ(path_of("file"), "");
+  EXPECT_EQ(SubdirectoryPath(Pane::kSource, 99), "");
+  ASSERT_EQ(ListDirectory(path_of("Plain Dir"), Pane::kSource), 0);
+  EXPECT_EQ(ListingOf(Pane::kSource).path, "C:\\work\\Plain Dir\\");
 }
 
 TEST_F(Listing, ADriveThatDoesNotAnswerDivertsTheListing) {

@@ -687,6 +687,31 @@ TEST_F(StartMenuWindow, CancelledLaunchKeepsTheMenuOpen) {
   EXPECT_EQ(g_seen.launched, (std::vector<std::string>{"0:0:P0", "0:1:P1"}));
 }
 
+// The launcher writes the menu (a plain password stored protected) and is
+// cancelled the first time; the second time it takes the entry.
+int WritingLaunch(int position) {
+  const MenuItem& item = g_start_menu.items[static_cast<size_t>(position)];
+  g_seen.launched.push_back(g_start_menu.name + ":" + std::to_string(position) + ":" + item.title);
+  if (g_seen.launched.size() == 1) {
+    EXPECT_EQ(WriteMenuFile(g_start_menu.name), DosError::kNone);
+    return 0;
+  }
+  for (const auto& [x, y] : g_seen.probe)
+    g_seen.pixels.push_back(ReadPixel(x, y));
+  return kLaunchCarriedOut;
+}
+
+TEST_F(StartMenuWindow, AMenuTheLauncherWroteShorterIsDrawnAnew) {
+  PutMenu("0", {"P0,run0,,,,,,,, 1 ,", ",,,,,,,,, 1 ,", "P2,run2,,,,,,,, 1 ,"});  // top 392
+  g_start_menu_hooks.launch = WritingLaunch;
+  // The gap closes when the launcher writes the menu: the level stands from
+  // 410 and its old top row is gone; P2 is now at position 1.
+  g_seen.probe = {{0, 410}, {0, 392}};
+  EXPECT_EQ(Run("key Up\nkey Up\nkey Enter\nkey Up\nkey Enter\n"), kMenuCloseAll);
+  EXPECT_EQ(g_seen.launched, (std::vector<std::string>{"0:2:P2", "0:1:P2"}));
+  EXPECT_EQ(g_seen.pixels, (std::vector<int>{RoleColour(role::kObjectBorder), kBackground}));
+}
+
 bool EditRecorder(const std::string& name, int position) {
   g_seen.edited.push_back(name + ":" + std::to_string(position));
   if (g_seen.edit_rewrites.empty()) return false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -269,6 +270,39 @@ TEST_F(Fonts, ShippedGlyphInkStaysInsideTheTextLine) {
     if (std::string(name) == "ORVANE.OVF") {
       EXPECT_GE(average, 7.0);
       EXPECT_LE(average, 8.0);
+    }
+  }
+}
+
+// Bold title bars and bold labels draw their text twice, one pixel apart.
+// Drawn so, a bold glyph must keep its shape: a gap one pixel wide that runs
+// down two rows or more would fill up (as the strokes of "m" once did), and
+// a glyph without a blank column on each side would run into its neighbour.
+TEST_F(Fonts, BoldGlyphsKeepTheirGapsWhenDrawnTwice) {
+  UseShippedFonts();
+  SetCurrentFont("ORVBOLD.OVF");
+  ASSERT_EQ(EnsureCurrentFont(), DosError::kNone);
+  const int x = 100, y = 200;
+  auto ink = [](int px, int py) { return ReadPixel(px, py) != 0; };
+  for (int c = kFirstGlyphCode + 1; c <= kLastGlyphCode; ++c) {
+    const std::string text(1, static_cast<char>(c));
+    const int width = TextWidth(text);
+    ClearScreen();
+    DrawText(text, x, y, 15);
+    SCOPED_TRACE("character " + text);
+    std::vector<int> slits_above;  // one-pixel gaps of the row above
+    for (int py = y - 12; py <= y + 2; ++py) {
+      std::vector<int> slits;
+      for (int px = x + 1; px < x + width - 1; ++px) {
+        if (ink(px, py) || !ink(px - 1, py) || !ink(px + 1, py)) continue;
+        slits.push_back(px);
+        EXPECT_EQ(std::count(slits_above.begin(), slits_above.end(), px), 0)
+            << "a one-pixel gap in column " << px - x << " down to row " << py - y;
+      }
+      slits_above = slits;
+      if (c == '_') continue;  // a run of underscores is one line
+      EXPECT_FALSE(ink(x, py)) << "no blank column on the left, row " << py - y;
+      EXPECT_FALSE(ink(x + width - 1, py)) << "no blank column on the right, row " << py - y;
     }
   }
 }

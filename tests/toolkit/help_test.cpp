@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -503,6 +504,70 @@ TEST_F(HelpWindow, LinkThenBackReturnsToTheLineItLeft) {
   if (const char* keep = std::getenv("ORVANE_HELP_SNAPSHOTS")) {
     for (const char* name : {"left.png", "link.png", "back.png"})
       fs::copy_file(Snap(name), fs::path(keep) / name, fs::copy_options::overwrite_existing);
+  }
+}
+
+// The topic and position of every drawing of the scroll bar.
+std::vector<std::pair<std::string, int>> g_bar_drawings;
+void RecordBarDrawing(int region) {
+  g_bar_drawings.emplace_back(g_help.topic.name,
+                              g_overlay.regions[static_cast<size_t>(region)].state);
+}
+
+// Back shows the topic at the line it was left on, by any way of leaving it
+// and from any depth of scrolling: the page is the one that was left, pixel
+// for pixel, the next Down moves it by one line as it would have then, and a
+// click on a link of the page opens that very link. On the way nothing shows
+// the topic from its first line (a window may show any picture drawn): the
+// scroll bar, which is drawn with the text, is drawn at the remembered line
+// only.
+TEST_F(HelpWindow, BackShowsThePageThatWasLeftAndActsOnIt) {
+  struct Case {
+    const char* scroll;
+    int top;
+    bool by_link;  // else by Contents
+  };
+  const Case cases[] = {
+      {"key Down\n", 1, true},
+      {"key Down\nkey Down\nkey Down\n", 3, false},
+      {"key PgDn\n", 11, true},
+      {"key PgDn\nkey Down\n", 12, false},
+  };
+  int x = 60, y = 100;
+  AlignHelpWindow(x, y);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scroll);
+    int px = 0, py = 0;
+    std::string target;
+    ASSERT_TRUE(LinkPoint("General Help", c.top, x, y, px, py, target));
+    const std::string click = "click " + std::to_string(px) + " " + std::to_string(py) + "\n";
+    const std::string leave = c.by_link ? click : "key F1\n";
+    Script("wait 0.2\n" + std::string(c.scroll) + "wait 0.2\nsnap " + Snap("left.png").string() +
+           "\nkey Down\nwait 0.2\nsnap " + Snap("left_down.png").string() + "\nkey Up\nwait 0.2\n" +
+           leave + "wait 0.2\nkey Backspace\nwait 0.2\nsnap " + Snap("back.png").string() +
+           "\nkey Down\nwait 0.2\nsnap " + Snap("back_down.png").string() + "\nkey Up\nwait 0.2\n" +
+           click + "wait 0.2\nkey Esc\nwait 0.2\nwait 100000\n");
+    int wx = 60, wy = 100;
+    g_bar_drawings.clear();
+    SetRegionDrawer(kind::kScrollBar, &RecordBarDrawing);
+    ShowHelp("General Help", wx, wy);
+    SetRegionDrawer(kind::kScrollBar, nullptr);
+    // The first drawing of the first topic after the other one was shown.
+    auto back = std::find_if(g_bar_drawings.begin(), g_bar_drawings.end(), [](const auto& d) {
+      return !d.first.empty() && d.first != "GENERAL HELP";
+    });
+    back = std::find_if(back, g_bar_drawings.end(),
+                        [](const auto& d) { return d.first == "GENERAL HELP"; });
+    ASSERT_NE(back, g_bar_drawings.end());
+    EXPECT_EQ(back->second, c.top);
+    EXPECT_EQ(g_help.depth, 1);
+    EXPECT_EQ(g_help.topic.name, target);
+    EXPECT_EQ(g_help.history[0].top_line, c.top);
+    const std::string left = ReadHostFile(Snap("left.png"));
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(ReadHostFile(Snap("back.png")), left);
+    EXPECT_EQ(ReadHostFile(Snap("back_down.png")), ReadHostFile(Snap("left_down.png")));
+    EXPECT_NE(ReadHostFile(Snap("left_down.png")), left);
   }
 }
 
