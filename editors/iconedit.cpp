@@ -835,7 +835,7 @@ std::string EditIcon(std::string_view icon_text, int mode, int& width, int& heig
     }
     if (code != 0) continue;
     const std::string key = g_events.last_key;
-    if (MoveByKey(key)) continue;
+    if (ShowsPosition(e) && MoveByKey(key)) continue;
     if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 && ShowsPosition(e)) {
       Stamp(e, key);
       continue;

@@ -460,3 +460,21 @@ TEST_F(IconEditorWindow, CopyAndPasteShareTheClipboardAcrossCalls) {
   Script("key Alt+F\nkey Right\nkey Down\nkey Enter\nkey Enter\n");
   EXPECT_EQ(Edit("IDRAW0010017", kIconTextMode), first);
 }
+
+TEST_F(IconEditorWindow, WithoutItsLayoutTheEditorSaysSoAndGivesBackTheIcon) {
+  fs::remove(temp_ / "editico2.ovl");
+  Script("wait 0.2\nkey Enter\n");
+  EXPECT_EQ(Edit("IDRAW0010017", kIconTextMode), "IDRAW0010017");
+  // The caller's regions are back.
+  EXPECT_EQ(g_overlays.slots[0], "");
+}
+
+TEST_F(IconEditorWindow, TheStoreListIsWrittenWhenMissing) {
+  Script("key Enter\n");
+  Edit("", kIconTextMode);
+  const std::string bytes = Bytes(temp_ / "eidrpdwn.dd");
+  ASSERT_EQ(bytes.size(), 2 * kItemRecordSize);
+  ItemRecordBytes second{};
+  std::copy(bytes.begin() + kItemRecordSize, bytes.end(), second.begin());
+  EXPECT_EQ(RecordText(DecodeItemRecord(second), 0), "In RAM");
+}
