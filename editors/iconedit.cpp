@@ -87,27 +87,42 @@ std::string ThreeDigits(int n) {
   return std::string(3 - text.size(), '0') + text;
 }
 
-// The colour numbers of a drawing text ("C" followed by a number) all 0-15.
-// Sub-texts in double quotes are left to the drawing.
+// Reads a number at text[j] (blanks and a "+" before it allowed); false when
+// it is negative or above 15. No number at all is left to the drawing.
+bool ColourNumberInRange(std::string_view text, size_t& j) {
+  while (j < text.size() && text[j] == ' ')
+    ++j;
+  if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+    if (text[j] == '-') return false;
+    ++j;
+  }
+  long value = 0;
+  size_t digits = 0;
+  while (j < text.size() && text[j] >= '0' && text[j] <= '9') {
+    if (digits < 6) value = value * 10 + (text[j] - '0');
+    ++digits;
+    ++j;
+  }
+  return digits == 0 || value <= 15;
+}
+
+// The colour numbers of a drawing text ("C" colour, "P" fill,border) all
+// 0-15. Sub-texts in double quotes are left to the drawing.
 bool DrawingColoursInRange(std::string_view text) {
   bool quoted = false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '"') quoted = !quoted;
-    if (quoted || Upper(text[i]) != 'C') continue;
+    const char command = Upper(text[i]);
+    if (quoted || (command != 'C' && command != 'P')) continue;
     size_t j = i + 1;
+    if (!ColourNumberInRange(text, j)) return false;
+    if (command == 'C') continue;
     while (j < text.size() && text[j] == ' ')
       ++j;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-      if (text[j] == '-') return false;
+    if (j < text.size() && text[j] == ',') {
       ++j;
+      if (!ColourNumberInRange(text, j)) return false;
     }
-    long value = 0;
-    size_t digits = 0;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9' && digits < 6) {
-      value = value * 10 + (text[j++] - '0');
-      ++digits;
-    }
-    if (digits > 0 && value > 15) return false;
   }
   return true;
 }

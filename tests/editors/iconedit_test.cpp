@@ -148,6 +148,10 @@ TEST(IconTexts, ColoursOutsideZeroToFifteenAndBadPixelsAreRefused) {
            {"C 99R5", false},
            {"C-1R5", false},
            {"BM2,2C+20R", false},
+           {"C1234567R", false},
+           {"BM4,4P14,0", true},
+           {"BM4,4P16,0", false},
+           {"BM4,4P1,99", false},
            {"IDRAW002002789F", true},
            {"IDRAW002002GH", true},  // ends early: the rest stays as drawn
            {"IDRAW0020027777\x10\x10\x10", true},
