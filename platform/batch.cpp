@@ -10,10 +10,13 @@
 #include <cstdio>
 
 #include "platform/dos.h"
+#include "platform/input.h"
 
 namespace {
 
 constexpr size_t kMaxBatchBytes = 1u << 20;
+// Batch files from disk may call one another; a loop of calls stops here.
+constexpr int kMaxBatchNesting = 16;
 
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -195,8 +198,45 @@ void RunChangeDirectory(std::string_view rest, BatchOutcome& outcome) {
   }
 }
 
+void RunLines(std::string_view text, BatchOutcome& outcome, int depth);
+DosError ReadBatchText(std::string_view dos_name, bool own_batch, std::string& text);
+
+// The first word of a line, a double-quoted one taken whole.
+std::string_view FirstWord(std::string_view line) {
+  if (!line.empty() && line.front() == '"') {
+    const size_t close = line.find('"', 1);
+    return close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1);
+  }
+  size_t end = 0;
+  while (end < line.size() && !IsBlank(line[end]))
+    ++end;
+  return line.substr(0, end);
+}
+
+bool NamesBatchFile(std::string_view word) {
+  return word.size() > 4 && EqualNoCase(word.substr(word.size() - 4), ".bat") && FileExists(word);
+}
+
+// A batch file of the user's runs line by line through this interpreter, as
+// DOS runs it; its own lines are the author's commands.
+void RunNestedBatch(std::string_view dos_name, BatchOutcome& outcome, int depth) {
+  if (depth >= kMaxBatchNesting) {
+    Complain("Batch files call each other too deeply");
+    Fail(outcome, DosError::kPathFileAccess);
+    return;
+  }
+  std::string text;
+  DosError error = ReadBatchText(dos_name, false, text);
+  if (error != DosError::kNone) {
+    Complain("Batch file cannot be read");
+    Fail(outcome, error);
+    return;
+  }
+  RunLines(text, outcome, depth + 1);
+}
+
 // Carries out one line. "call " in front of a line runs that line.
-void RunLine(std::string_view line, BatchOutcome& outcome) {
+void RunLine(std::string_view line, BatchOutcome& outcome, int depth = 0) {
   if (line.find('\0') != std::string_view::npos) {
     Complain("Bad command or file name");
     Fail(outcome, DosError::kBadFileName);
@@ -206,6 +246,7 @@ void RunLine(std::string_view line, BatchOutcome& outcome) {
     line = Trim(line);
     if (!line.empty() && line.front() == '@') line = Trim(line.substr(1));
     if (line.empty()) return;
+    if (line.size() >= 2 && line[0] == ':' && line[1] == ':') return;  // a comment
 
     if (line.size() == 2 && line[1] == ':' && IsLetter(line[0])) {
       DosError error = ChangeDrive(line[0]);
@@ -240,7 +281,24 @@ void RunLine(std::string_view line, BatchOutcome& outcome) {
     }
     if (EqualNoCase(word, "call") && ends_word) {
       line = rest;  // an empty "call " ends the loop above and does nothing
+      std::string_view called = FirstWord(Trim(line));
+      if (NamesBatchFile(called)) {
+        RunNestedBatch(called, outcome, depth);
+        return;
+      }
       continue;
+    }
+    if (EqualNoCase(word, "pause") && Trim(rest).empty()) {
+      PrintLine("Press any key to continue . . .");
+      WaitKey();
+      return;
+    }
+    if (NamesBatchFile(FirstWord(line))) {
+      // Without "call" DOS goes on in the named batch file and does not come
+      // back.
+      RunNestedBatch(FirstWord(line), outcome, depth);
+      outcome.chained = true;
+      return;
     }
     if (EqualNoCase(word, "orvane") && Trim(rest).empty()) {
       outcome.restart_shell = true;
@@ -260,56 +318,61 @@ BatchOutcome RunBatchLine(std::string_view line) {
   return outcome;
 }
 
-BatchOutcome RunBatchFile(std::string_view dos_name) {
-  BatchOutcome outcome;
+namespace {
+
+DosError ReadBatchText(std::string_view dos_name, bool own_batch, std::string& text) {
   Result<std::string> host = HostPath(dos_name);
-  if (!host.ok()) {
-    outcome.error = host.error;
-    outcome.final_directory = CurrentDirectory();
-    return outcome;
-  }
-  std::string text;
-  int fd = open(host.value.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    outcome.error = errno == ELOOP ? DosError::kPermissionDenied : ErrorFromErrno(errno);
+  if (!host.ok()) return host.error;
+  DosError error = DosError::kNone;
+  int fd =
+      open(host.value.c_str(), O_RDONLY | (own_batch ? O_NOFOLLOW : 0) | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? DosError::kPermissionDenied : ErrorFromErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (own_batch && (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0))) {
+    error = DosError::kPermissionDenied;
+  } else if (static_cast<uint64_t>(st.st_size) > kMaxBatchBytes) {
+    error = DosError::kPathFileAccess;
   } else {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-      outcome.error = DosError::kPermissionDenied;
-    } else if (static_cast<uint64_t>(st.st_size) > kMaxBatchBytes) {
-      outcome.error = DosError::kPathFileAccess;
-    } else {
-      char buffer[65536];
-      while (true) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-          outcome.error = ErrorFromErrno(errno);
-          break;
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<size_t>(got));
-        if (text.size() > kMaxBatchBytes) {
-          outcome.error = DosError::kPathFileAccess;
-          break;
-        }
+    char buffer[65536];
+    while (true) {
+      ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        error = ErrorFromErrno(errno);
+        break;
+      }
+      if (got == 0) break;
+      text.append(buffer, static_cast<size_t>(got));
+      if (text.size() > kMaxBatchBytes) {
+        error = DosError::kPathFileAccess;
+        break;
       }
     }
-    close(fd);
   }
-  if (outcome.error != DosError::kNone) {
-    outcome.final_directory = CurrentDirectory();
-    return outcome;
-  }
-  std::string_view rest = text;
-  while (!rest.empty() && !outcome.restart_shell) {
+  close(fd);
+  return error;
+}
+
+void RunLines(std::string_view rest, BatchOutcome& outcome, int depth) {
+  while (!rest.empty() && !outcome.restart_shell && !outcome.chained) {
     size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    RunLine(line, outcome);
+    RunLine(line, outcome, depth);
   }
+  // A chain ends the batch that named it, not the one that called that one.
+  if (depth > 0) outcome.chained = false;
+}
+
+}  // namespace
+
+BatchOutcome RunBatchFile(std::string_view dos_name) {
+  BatchOutcome outcome;
+  std::string text;
+  outcome.error = ReadBatchText(dos_name, true, text);
+  if (outcome.error == DosError::kNone) RunLines(text, outcome, 0);
   outcome.final_directory = CurrentDirectory();
   return outcome;
 }

@@ -207,3 +207,44 @@ TEST_F(BatchTest, UnsafeBatchFilesAreRefused) {
 }
 
 }  // namespace
+
+// A batch file of the user's, as the File Manager opens it: "call" of a
+// quoted DOS name runs it here and comes back; its comments, pause and
+// chaining behave as in DOS.
+TEST_F(BatchTest, UserBatchFilesRunThroughTheInterpreter) {
+  fs::create_directories(C() / "My Tools");
+  WriteHost(C() / "My Tools" / "Build.BAT",
+            "@echo off\r\n"
+            ":: touch pwned\r\n"
+            "rem ; touch pwned\r\n"
+            "echo built>built.txt\r\n"
+            "pause\r\n"
+            "call second.bat\r\n"
+            "echo back>back.txt\r\n"
+            "third.bat\r\n"
+            "echo never>never.txt\r\n");
+  WriteHost(C() / "My Tools" / "second.bat", "echo second>second.txt\r\n");
+  WriteHost(C() / "My Tools" / "third.bat", "echo third>third.txt\r\n");
+  WriteHost(C() / "ovheltmp.bat",
+            "@echo off\r\nC:\r\ncd C:\\My Tools\r\ncall \"C:\\My Tools\\Build.BAT\"\r\n"
+            "call touch after\r\nC:\r\ncd \\\r\n");
+  BatchOutcome outcome = RunBatchFile("C:\\ovheltmp.bat");
+  EXPECT_EQ(outcome.error, DosError::kNone);
+  const fs::path tools = C() / "My Tools";
+  EXPECT_EQ(ReadHost(tools / "built.txt"), "built\r\n");
+  EXPECT_EQ(ReadHost(tools / "second.txt"), "second\r\n");
+  EXPECT_EQ(ReadHost(tools / "back.txt"), "back\r\n");
+  EXPECT_EQ(ReadHost(tools / "third.txt"), "third\r\n");
+  EXPECT_FALSE(fs::exists(tools / "never.txt"));
+  // The restart batch goes on after the user's batch came back.
+  EXPECT_TRUE(fs::exists(tools / "after"));
+  EXPECT_EQ(CurrentDirectory(), "C:\\");
+  EXPECT_FALSE(AnythingPwned());
+}
+
+TEST_F(BatchTest, BatchFilesCallingThemselvesStop) {
+  WriteHost(C() / "loop.bat", "echo x>>count.txt\r\ncall loop.bat\r\n");
+  BatchOutcome outcome = RunBatchLine("call loop.bat");
+  EXPECT_EQ(outcome.line_error, DosError::kPathFileAccess);
+  EXPECT_EQ(ReadHost(C() / "count.txt").size(), 16u * 3u);
+}
