@@ -460,12 +460,10 @@ void Load(Editor& e) {
 // Save As; true when a file was written (it becomes the current file).
 bool SaveAs(Editor& e) {
   std::string proposed = !e.file_name.empty() ? e.file_name : e.last_loaded;
+  if (proposed.empty()) proposed = Pattern(e);
   const bool only_here = ProgramDirectoryOnly(e);
-  if (proposed.empty() || (only_here && !InProgramDirectory(proposed))) {
-    proposed = only_here ? g_settings.program_directory + Pattern(e) : Pattern(e);
-    if (only_here && !e.file_name.empty())
-      proposed = g_settings.program_directory + NameAfterSeparator(e.file_name);
-  }
+  if (only_here && !InProgramDirectory(proposed))
+    proposed = g_settings.program_directory + NameAfterSeparator(proposed);
   for (;;) {
     const std::string name = ChooseFile(2, proposed, only_here);
     if (name.empty()) return false;
