@@ -75,7 +75,10 @@ struct IconPixels {
 // as. `proposed` is a pattern ("*.drw") or a full DOS name to start from;
 // (x, y) the dialog's corner. With `program_directory_only` only names in the
 // program directory may be chosen. Returns the chosen full DOS name, or ""
-// when cancelled.
+// when cancelled. The file dialog is plugged in here by whoever sets up the
+// dialogs, for instance with a captureless lambda calling the dialog in the
+// same mode with the proposal as its file spec; the editor itself refuses a
+// name outside the program directory when only that directory may be used.
 using IconFileChooser = std::string (*)(int mode, std::string_view proposed, int x, int y,
                                         bool program_directory_only);
 
