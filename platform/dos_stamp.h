@@ -9,11 +9,14 @@
 
 #include "platform/dos_error.h"
 
-// A regular file's size, its modification time to the nanosecond, and the
-// file it is (a file replaced by renaming another over it is another file).
+// A regular file's size, its modification time to the nanosecond, the time
+// its entry last changed (which setting the modification time back changes
+// too), and the file it is (a file replaced by renaming another over it is
+// another file).
 struct FileStamp {
   int64_t size = 0;
   int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
   uint64_t device = 0;
   uint64_t inode = 0;
   bool operator==(const FileStamp&) const = default;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "cp437_font.h"
 #include "platform/display.h"
@@ -99,6 +100,17 @@ void FillClipped(Rect rect, uint8_t colour) {
   Rect r = Intersect(rect, ClipRect());
   if (r.Empty()) return;
   DisplaySegment& display = Display();
+  if (r.x1 == r.x2) {
+    // A column (the sides of boxes, single pixels): no call per pixel.
+    for (int64_t y = r.y1; y <= r.y2; ++y)
+      display.pixels[y][r.x1] = colour;
+    return;
+  }
+  if (r.x1 == 0 && r.x2 == kScreenWidth - 1) {
+    // Whole rows lie one after another.
+    std::memset(&display.pixels[r.y1][0], colour, size_t(r.y2 - r.y1 + 1) * kScreenWidth);
+    return;
+  }
   for (int64_t y = r.y1; y <= r.y2; ++y) {
     std::memset(&display.pixels[y][r.x1], colour, size_t(r.x2 - r.x1 + 1));
   }
@@ -171,27 +183,30 @@ void LineClipped(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t colour,
     return;
   }
 
-  // Narrow the run to the steps whose minor offset floor((2 i md + s) / 2s)
-  // lies in [a, b].
-  const Wide s = steps, md = minor_delta, twice_s = 2 * s;
-  const Wide a = minor_lo - minor_start, b = minor_hi - minor_start;
-  Wide from = first, to = last;
-  if (minor_delta > 0) {
-    from = std::max(from, CeilDiv(twice_s * a - s, 2 * md));
-    to = std::min(to, FloorDiv(twice_s * (b + 1) - s - 1, 2 * md));
-  } else {
-    from = std::max(from, CeilDiv(s - twice_s * (b + 1) + 1, -2 * md));
-    to = std::min(to, FloorDiv(s - twice_s * a, -2 * md));
-  }
-  if (from > to) return;
-  first = int64_t(from);
-  last = int64_t(to);
-
   // The minor offset q and the remainder r of step i: 2 i md + s = q 2s + r,
   // 0 <= r < 2s. Each step adds 2 md (at most 2s in size) to the left side.
-  const Wide start = 2 * Wide(first) * md + s;
-  int64_t q = int64_t(FloorDiv(start, twice_s));
-  int64_t r = int64_t(start - Wide(q) * twice_s);
+  int64_t q = 0, r = steps;  // step 0
+  const bool inside = std::min(x1, x2) >= clip.x1 && std::max(x1, x2) <= clip.x2 &&
+                      std::min(y1, y2) >= clip.y1 && std::max(y1, y2) <= clip.y2;
+  if (!inside) {
+    // Narrow the run to the steps whose minor offset lies in [a, b].
+    const Wide s = steps, md = minor_delta, twice_s = 2 * s;
+    const Wide a = minor_lo - minor_start, b = minor_hi - minor_start;
+    Wide from = first, to = last;
+    if (minor_delta > 0) {
+      from = std::max(from, CeilDiv(twice_s * a - s, 2 * md));
+      to = std::min(to, FloorDiv(twice_s * (b + 1) - s - 1, 2 * md));
+    } else {
+      from = std::max(from, CeilDiv(s - twice_s * (b + 1) + 1, -2 * md));
+      to = std::min(to, FloorDiv(s - twice_s * a, -2 * md));
+    }
+    if (from > to) return;
+    first = int64_t(from);
+    last = int64_t(to);
+    const Wide start = 2 * Wide(first) * md + s;
+    q = int64_t(FloorDiv(start, twice_s));
+    r = int64_t(start - Wide(q) * twice_s);
+  }
   const int64_t denominator = 2 * steps, increment = 2 * minor_delta;
   int64_t major = major_start + sign * first, minor = minor_start + q;
   int64_t at = x_major ? minor * kScreenWidth + major : major * kScreenWidth + minor;
@@ -291,11 +306,45 @@ void FillBox(int x1, int y1, int x2, int y2, int colour) {
   Touch();
 }
 
-void SetPixel(int x, int y, int colour) {
+namespace {
+
+// One pixel set as SetPixel sets it, without counting the change.
+void PlacePixel(int x, int y, uint8_t colour) {
   g_screen.pen_x = int(ClampPen(x));
   g_screen.pen_y = int(ClampPen(y));
-  g_screen.pen_colour = Colour(colour);
-  FillClipped(Rect{x, y, x, y}, Colour(colour));
+  g_screen.pen_colour = colour;
+  Rect clip = ClipRect();
+  if (x >= clip.x1 && x <= clip.x2 && y >= clip.y1 && y <= clip.y2) {
+    Display().pixels[y][x] = colour;
+  }
+}
+
+}  // namespace
+
+void SetPixel(int x, int y, int colour) {
+  PlacePixel(x, y, Colour(colour));
+  Touch();
+}
+
+void SetPixelRow(int x, int y, std::span<const int8_t> colours) {
+  const Rect clip = ClipRect();
+  const bool row_inside = y >= clip.y1 && y <= clip.y2;
+  uint8_t* row = row_inside ? Display().pixels[y] : nullptr;
+  int64_t last_x = 0;
+  int last_colour = -1;
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const int64_t px = int64_t(x) + int64_t(i);
+    if (colours[i] < 0 || px > std::numeric_limits<int>::max()) continue;
+    last_x = px;
+    last_colour = colours[i];
+    if (row != nullptr && px >= clip.x1 && px <= clip.x2) row[px] = Colour(colours[i]);
+  }
+  // The pen, as the last of the pixels set one by one leaves it.
+  if (last_colour >= 0) {
+    g_screen.pen_x = int(ClampPen(last_x));
+    g_screen.pen_y = int(ClampPen(y));
+    g_screen.pen_colour = Colour(last_colour);
+  }
   Touch();
 }
 
@@ -376,6 +425,7 @@ bool ReadArgument(DrawText& d, int64_t fallback, int64_t lo, int64_t hi, int64_t
 
 // Applies the scale and the turn to a move of (dx, dy) language units.
 void Transform(int64_t& dx, int64_t& dy) {
+  if (g_screen.scale_quarters == 4 && g_screen.turn_degrees == 0) return;
   int scale = g_screen.scale_quarters;
   if (scale != 4) {
     dx = std::llround(double(dx) * scale / 4.0);
@@ -464,15 +514,17 @@ void FloodFill(uint8_t fill, uint8_t border) {
   }
 }
 
-bool RunDrawText(std::string_view text, int depth) {
-  DrawText d{text, 0};
-  bool move_only = false;  // B
-  bool come_back = false;  // N
+// Reads the next command of a text as a step. The prefixes B and N are
+// remembered in move_only and come_back until the move they belong to.
+// kEnd at the end of the text, kBad at a malformed or oversized command.
+DrawStep ReadStep(DrawText& d, bool& move_only, bool& come_back) {
+  DrawStep step;
   for (;;) {
     SkipSeparators(d);
-    if (AtEnd(d)) return true;
+    if (AtEnd(d)) return step;
     char command = Upper(d.text[d.at++]);
     int64_t n = 0;
+    step.kind = DrawStepKind::kBad;
     switch (command) {
       case 'B':
         move_only = true;
@@ -488,7 +540,7 @@ bool RunDrawText(std::string_view text, int depth) {
       case 'F':
       case 'G':
       case 'H': {
-        if (!ReadArgument(d, 1, -kMaxNumber, kMaxNumber, n)) return false;
+        if (!ReadArgument(d, 1, -kMaxNumber, kMaxNumber, n)) return step;
         int64_t dx = 0, dy = 0;
         switch (command) {
           case 'U':
@@ -520,78 +572,146 @@ bool RunDrawText(std::string_view text, int depth) {
             dy = -n;
             break;
         }
-        Transform(dx, dy);
-        MovePen(int64_t(g_screen.pen_x) + dx, int64_t(g_screen.pen_y) + dy, !move_only, come_back);
+        step.kind = DrawStepKind::kMove;
+        step.a = int32_t(dx);
+        step.b = int32_t(dy);
+        step.move_only = move_only;
+        step.come_back = come_back;
         move_only = come_back = false;
-        continue;
+        return step;
       }
       case 'M': {
         int64_t x = 0, y = 0;
         bool relative = false;
-        if (ReadNumber(d, x, &relative) != Number::kOk) return false;
+        if (ReadNumber(d, x, &relative) != Number::kOk) return step;
         SkipSpaces(d);
-        if (AtEnd(d) || d.text[d.at] != ',') return false;
+        if (AtEnd(d) || d.text[d.at] != ',') return step;
         ++d.at;
-        if (ReadNumber(d, y) != Number::kOk) return false;
-        if (relative) {
-          Transform(x, y);
-          x += g_screen.pen_x;
-          y += g_screen.pen_y;
-        }
-        MovePen(x, y, !move_only, come_back);
+        if (ReadNumber(d, y) != Number::kOk) return step;
+        step.kind = DrawStepKind::kMoveTo;
+        step.a = int32_t(x);
+        step.b = int32_t(y);
+        step.relative = relative;
+        step.move_only = move_only;
+        step.come_back = come_back;
         move_only = come_back = false;
-        continue;
+        return step;
       }
       case 'C':
-        if (!ReadArgument(d, 1, 0, 15, n)) return false;
-        g_screen.pen_colour = int(n);
-        continue;
+        if (!ReadArgument(d, 1, 0, 15, n)) return step;
+        step.kind = DrawStepKind::kColour;
+        step.a = int32_t(n);
+        return step;
       case 'A':
-        if (!ReadArgument(d, 1, 0, 3, n)) return false;
-        g_screen.turn_quarters = int(n);
-        g_screen.turn_degrees = int(n) * 90;
-        continue;
+        if (!ReadArgument(d, 1, 0, 3, n)) return step;
+        step.kind = DrawStepKind::kTurn;
+        step.a = int32_t(n);
+        return step;
       case 'T':
-        if (AtEnd(d) || Upper(d.text[d.at]) != 'A') return false;
+        if (AtEnd(d) || Upper(d.text[d.at]) != 'A') return step;
         ++d.at;
-        if (!ReadArgument(d, 1, -360, 360, n)) return false;
-        g_screen.turn_degrees = int(n);
-        g_screen.turn_quarters = int(((n % 360 + 360) % 360) / 90);
-        continue;
+        if (!ReadArgument(d, 1, -360, 360, n)) return step;
+        step.kind = DrawStepKind::kTurnAngle;
+        step.a = int32_t(n);
+        return step;
       case 'S':
-        if (!ReadArgument(d, 4, 0, 255, n)) return false;
-        g_screen.scale_quarters = n == 0 ? 4 : int(n);
-        continue;
+        if (!ReadArgument(d, 4, 0, 255, n)) return step;
+        step.kind = DrawStepKind::kScale;
+        step.a = int32_t(n);
+        return step;
       case 'P': {
         int64_t fill = 0, border = 0;
-        if (ReadNumber(d, fill) != Number::kOk || fill < 0 || fill > 15) return false;
+        if (ReadNumber(d, fill) != Number::kOk || fill < 0 || fill > 15) return step;
         SkipSpaces(d);
-        if (AtEnd(d) || d.text[d.at] != ',') return false;
+        if (AtEnd(d) || d.text[d.at] != ',') return step;
         ++d.at;
-        if (ReadNumber(d, border) != Number::kOk || border < 0 || border > 15) return false;
-        FloodFill(uint8_t(fill), uint8_t(border));
-        continue;
+        if (ReadNumber(d, border) != Number::kOk || border < 0 || border > 15) return step;
+        step.kind = DrawStepKind::kPaint;
+        step.a = int32_t(fill);
+        step.b = int32_t(border);
+        return step;
       }
       case 'X': {
         SkipSpaces(d);
-        std::string_view sub;
         if (!AtEnd(d) && d.text[d.at] == '"') {
           size_t close = d.text.find('"', d.at + 1);
-          if (close == std::string_view::npos) return false;
-          sub = d.text.substr(d.at + 1, close - d.at - 1);
+          if (close == std::string_view::npos) return step;
+          step.sub_at = uint32_t(d.at + 1);
+          step.sub_length = uint32_t(close - d.at - 1);
           d.at = close + 1;
         } else {
           size_t end = std::min(d.text.find(';', d.at), d.text.size());
-          sub = d.text.substr(d.at, end - d.at);
+          step.sub_at = uint32_t(d.at);
+          step.sub_length = uint32_t(end - d.at);
           d.at = end;
         }
-        if (depth + 1 > kMaxSubTextDepth) return false;
-        if (!RunDrawText(sub, depth + 1)) return false;
-        continue;
+        step.kind = DrawStepKind::kSubText;
+        return step;
       }
       default:
-        return false;
+        return step;
     }
+  }
+}
+
+bool RunDrawText(std::string_view text, int depth);
+
+// Carries out one step read from text; false when the drawing must stop.
+bool RunStep(const DrawStep& step, std::string_view text, int depth) {
+  switch (step.kind) {
+    case DrawStepKind::kMove: {
+      int64_t dx = step.a, dy = step.b;
+      Transform(dx, dy);
+      MovePen(int64_t(g_screen.pen_x) + dx, int64_t(g_screen.pen_y) + dy, !step.move_only,
+              step.come_back);
+      return true;
+    }
+    case DrawStepKind::kMoveTo: {
+      int64_t x = step.a, y = step.b;
+      if (step.relative) {
+        Transform(x, y);
+        x += g_screen.pen_x;
+        y += g_screen.pen_y;
+      }
+      MovePen(x, y, !step.move_only, step.come_back);
+      return true;
+    }
+    case DrawStepKind::kColour:
+      g_screen.pen_colour = step.a;
+      return true;
+    case DrawStepKind::kTurn:
+      g_screen.turn_quarters = step.a;
+      g_screen.turn_degrees = step.a * 90;
+      return true;
+    case DrawStepKind::kTurnAngle:
+      g_screen.turn_degrees = step.a;
+      g_screen.turn_quarters = ((step.a % 360 + 360) % 360) / 90;
+      return true;
+    case DrawStepKind::kScale:
+      g_screen.scale_quarters = step.a == 0 ? 4 : step.a;
+      return true;
+    case DrawStepKind::kPaint:
+      FloodFill(uint8_t(step.a), uint8_t(step.b));
+      return true;
+    case DrawStepKind::kSubText:
+      if (depth + 1 > kMaxSubTextDepth) return false;
+      return RunDrawText(text.substr(step.sub_at, step.sub_length), depth + 1);
+    case DrawStepKind::kEnd:
+      return true;
+    case DrawStepKind::kBad:
+      return false;
+  }
+  return false;
+}
+
+bool RunDrawText(std::string_view text, int depth) {
+  DrawText d{text, 0};
+  bool move_only = false;  // B
+  bool come_back = false;  // N
+  for (;;) {
+    const DrawStep step = ReadStep(d, move_only, come_back);
+    if (step.kind == DrawStepKind::kEnd) return true;
+    if (!RunStep(step, text, depth)) return false;
   }
 }
 
@@ -599,6 +719,45 @@ bool RunDrawText(std::string_view text, int depth) {
 
 bool Draw(std::string_view commands) {
   bool ok = RunDrawText(commands, 0);
+  Touch();
+  return ok;
+}
+
+Drawing PrepareDrawing(std::string_view commands) {
+  Drawing drawing;
+  DrawText d{commands, 0};
+  bool move_only = false, come_back = false;
+  bool has_sub_text = false;
+  for (;;) {
+    const DrawStep step = ReadStep(d, move_only, come_back);
+    if (step.kind == DrawStepKind::kEnd) break;
+    if (step.kind == DrawStepKind::kBad) {
+      drawing.complete = false;
+      break;
+    }
+    has_sub_text = has_sub_text || step.kind == DrawStepKind::kSubText;
+    drawing.steps.push_back(step);
+  }
+  // Sub-texts are read from the text when they are drawn.
+  if (has_sub_text) drawing.text = std::string(commands);
+  return drawing;
+}
+
+bool Draw(const Drawing& drawing) {
+  bool ok = drawing.complete;
+  for (const DrawStep& step : drawing.steps) {
+    // Most steps of glyphs and pictures: a move of an unturned, unscaled pen.
+    if (step.kind == DrawStepKind::kMove && g_screen.turn_degrees == 0 &&
+        g_screen.scale_quarters == 4) {
+      MovePen(int64_t(g_screen.pen_x) + step.a, int64_t(g_screen.pen_y) + step.b, !step.move_only,
+              step.come_back);
+      continue;
+    }
+    if (!RunStep(step, drawing.text, 0)) {
+      ok = false;
+      break;
+    }
+  }
   Touch();
   return ok;
 }

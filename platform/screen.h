@@ -5,6 +5,7 @@
 // code page 437 8 x 16 character set). No other code draws.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,11 @@ void DrawLine(int x1, int y1, int x2, int y2, int colour, uint16_t style = kSoli
 void DrawBox(int x1, int y1, int x2, int y2, int colour);
 void FillBox(int x1, int y1, int x2, int y2, int colour);
 void SetPixel(int x, int y, int colour);  // also moves the pen and sets its colour
-int ReadPixel(int x, int y);              // 0 outside the screen
+// SetPixel for (x, y), (x + 1, y), ... with the colours in turn, leaving out
+// the pixels whose colour is negative (transparent) and those past the
+// largest int: the pen ends on the last pixel set, in its colour.
+void SetPixelRow(int x, int y, std::span<const int8_t> colours);
+int ReadPixel(int x, int y);  // 0 outside the screen
 
 // Draws a drawing-language text from the pen: U D L R E F G H n, M x,y (relative
 // when x has a sign), the prefixes B (move only) and N (return afterwards),
@@ -58,6 +63,38 @@ int ReadPixel(int x, int y);              // 0 outside the screen
 // false when it stopped at a malformed or oversized command (what was drawn
 // before it stays).
 bool Draw(std::string_view commands);
+
+// A drawing-language text read once, to be drawn many times (the glyphs of a
+// font): drawing it does exactly what Draw does with the text, without
+// reading the text again. The steps stop before the first malformed command.
+enum class DrawStepKind : uint8_t {
+  kEnd,
+  kBad,
+  kMove,       // U D L R E F G H: by (a, b) before the turn and scale
+  kMoveTo,     // M: to (a, b), or by it when relative
+  kColour,     // C a
+  kTurn,       // A a
+  kTurnAngle,  // TA a
+  kScale,      // S a
+  kPaint,      // P a,b
+  kSubText,    // X: the text's characters sub_at .. sub_at + sub_length
+};
+struct DrawStep {
+  DrawStepKind kind = DrawStepKind::kEnd;
+  bool move_only = false;  // B before the move
+  bool come_back = false;  // N before the move
+  bool relative = false;   // M with a signed x
+  int32_t a = 0, b = 0;
+  uint32_t sub_at = 0, sub_length = 0;
+};
+struct Drawing {
+  std::vector<DrawStep> steps;
+  bool complete = true;  // false when a malformed command ends the steps
+  std::string text;      // kept only when a step reads a sub-text from it
+};
+Drawing PrepareDrawing(std::string_view commands);
+// Returns false when the drawing stopped at a malformed or oversized command.
+bool Draw(const Drawing& drawing);
 
 void SetClip(int x1, int y1, int x2, int y2);
 void ResetClip();

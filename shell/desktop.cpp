@@ -13,6 +13,7 @@
 #include "shell/launch.h"
 #include "shell/startmenu.h"
 #include "shell/startup.h"
+#include "toolkit/colours.h"
 #include "toolkit/events.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frames.h"
@@ -119,9 +120,16 @@ std::string ArtDrawing(bool shadow) {
   return text;
 }
 
-void DrawAt(int x, int y, std::string_view commands) {
+template <typename Commands>
+void DrawAt(int x, int y, const Commands& commands) {
   Draw("bm" + std::to_string(x) + "," + std::to_string(y));
   Draw(commands);
+}
+
+const Drawing& LogoDrawing(bool shadow) {
+  Drawing& drawing = shadow ? g_desktop.logo_shadow : g_desktop.logo_picture;
+  if (drawing.steps.empty()) drawing = PrepareDrawing(ArtDrawing(shadow));
+  return drawing;
 }
 
 // The logo shifted right by dx: with the version at rest, with the sparkle
@@ -131,8 +139,8 @@ void DrawLogoAt(int dx, bool sliding) {
   // The narrow letters keep the word clear of the version beside it; the
   // start font stands in when the narrow font is missing.
   SetCurrentFont(kLogoFontName);
-  DrawAt(kShadowX + dx, kShadowY, LogoShadowText());
-  DrawAt(kPictureX + dx, kPictureY, LogoPictureText());
+  DrawAt(kShadowX + dx, kShadowY, LogoDrawing(true));
+  DrawAt(kPictureX + dx, kPictureY, LogoDrawing(false));
   // A raised word: a black shadow below right, the white letters on top.
   // The narrow letters have one-pixel counters, so each colour is drawn once:
   // drawn twice side by side they would close up.
@@ -311,8 +319,26 @@ void DefaultEndProgram() {
   ExitProgram(0);
 }
 
+// A colour or a font assignment changed: the configuration is written back
+// before a launch as well as at Quit.
+void NoteConfigChanged() {
+  g_config.config_changed = true;
+}
+
+// A role 0-27 (the colour-role menu names role 0 too), or the negative of a
+// region number of the current table (the File Manager's path pop-up).
+void DefaultColourDialog(int argument) {
+  if (argument >= 0) {
+    ChangeColorsForRole(argument);
+    return;
+  }
+  double region_argument = argument;
+  ChangeColorsDialog(region_argument);
+}
+
 DesktopHooks DefaultDesktopHooks() {
   DesktopHooks hooks;
+  hooks.colour_dialog = &DefaultColourDialog;
   hooks.start_menu = &DefaultStartMenu;
   hooks.help = &DefaultHelp;
   hooks.ask_system_password = &DefaultAskSystemPassword;
@@ -466,6 +492,7 @@ void StartDesktop() {
   if (g_desktop.fresh_start) g_desktop.banner_time_s = SecondsSinceMidnight();
 
   if (!g_toolkit.started) StartToolkit();
+  SetColourSettingsChangedHook(&NoteConfigChanged);
   PollEvent(1);
   SetPointerShape("pointer.dat", 0, 0);
   SetArrowTexts(kUpArrowText, kDownArrowText);

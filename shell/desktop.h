@@ -40,6 +40,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/screen.h"
+
 namespace desktop_region {
 inline constexpr int kQuit = 0, kHelp = 1, kStart = 2, kOptions = 3, kTitleBar = 4, kTaskBar = 5,
                      kFirstQuickButton = 6, kFileManager = 11, kQuickTitle = 12, kQuickBody = 13,
@@ -75,6 +77,7 @@ struct DesktopHooks {
   void (*open_file_manager)(const std::string& start_path) = nullptr;
   void (*options_dialog)() = nullptr;
   void (*date_time_dialog)() = nullptr;
+  // A role 0-27, or the negative of a region number of the current table.
   void (*colour_dialog)(int role) = nullptr;
 
   // Defaults from the toolkit and the Start menu.
@@ -100,7 +103,8 @@ struct DesktopState {
   int quick_extended = 0;  // 120-124 when the last key was Alt+1 .. Alt+5
   bool file_manager_requested = false;
   bool logo_drawn = false;
-  bool quick_start_shown = false;  // the Quick Start window's regions exist
+  bool quick_start_shown = false;     // the Quick Start window's regions exist
+  Drawing logo_picture, logo_shadow;  // the logo pictures, read once for drawing
 };
 extern DesktopState g_desktop;
 void ResetDesktopState();

@@ -1,9 +1,13 @@
 // OVSHELL: the shell program.
+#include "assoc/editor.h"
 #include "fileman/window.h"
 #include "platform/dos.h"
+#include "shell/editor_hooks.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
   RegisterFileManager();
+  RegisterEditorHooks();
+  g_fm_hooks.association_chooser = &ShowAssocList;
   StartShell(CommandTail(argc, argv));
 }

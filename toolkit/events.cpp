@@ -284,6 +284,10 @@ void ChangeFontOf(int n) {
   if (font.empty()) return;
   const FontTarget target = FontTargetOf(r.kind);
   SetFontAssignment(target.slot, font);
+  // Text buttons centre their captions again in the new font.
+  if (target.slot == kButtonFontSlot)
+    for (HitRegion& button : g_overlay.regions)
+      if (button.kind == kind::kButton && button.state == 0) button.value = 0;
   for (int k : target.kinds)
     if (k >= 0) MarkKindEverywhere(k);
   if (r.kind == kind::kTextField && g_event_hooks.edit_text_field != nullptr)

@@ -3,6 +3,8 @@
 #include "toolkit/fonts.h"
 
 #include <algorithm>
+#include <charconv>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -54,8 +56,31 @@ std::string Capitals(std::string_view text) {
   return out;
 }
 
+char Capital(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
-  return Capitals(a) == Capitals(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Capital(a[i]) != Capital(b[i])) return false;
+  }
+  return true;
+}
+
+// The drawing-language command "C" + colour, without building a string.
+struct ColourCommand {
+  char text[16];
+  size_t length;
+  std::string_view View() const { return {text, length}; }
+};
+
+ColourCommand ColourCommandFor(int colour) {
+  ColourCommand command{};
+  command.text[0] = 'C';
+  const auto end = std::to_chars(command.text + 1, command.text + sizeof command.text, colour);
+  command.length = static_cast<size_t>(end.ptr - command.text);
+  return command;
 }
 
 std::string DirectoryWithSlash(std::string dir) {
@@ -100,14 +125,23 @@ void DrawPixelGlyph(std::string_view glyph, int x, int y, int colour) {
   int height = ThreeDigits(glyph, 3);
   if (width <= 0 || height <= 0) return;
   size_t at = 6;
+  // One row at a time: its colours, -1 where it is transparent.
+  std::array<int8_t, 999> row{};
   for (int r = 1; r <= height; ++r) {
-    for (int c = 1; c <= width; ++c) {
-      if (at >= glyph.size()) return;
-      char p = glyph[at++];
-      if (p < '7' || p > 'H') return;
-      if (p == 'G') continue;
-      SetPixel(x + c, y + r, p == 'H' ? colour : p - '7');
+    int count = 0;
+    bool stop = false;
+    while (count < width) {
+      if (at >= glyph.size() || glyph[at] < '7' || glyph[at] > 'H') {
+        stop = true;
+        break;
+      }
+      const char p = glyph[at++];
+      row[static_cast<size_t>(count++)] = static_cast<int8_t>(p == 'G'   ? -1
+                                                              : p == 'H' ? (colour & 15)
+                                                                         : p - '7');
     }
+    if (count > 0) SetPixelRow(x + 1, y + r, std::span<const int8_t>(row.data(), size_t(count)));
+    if (stop) return;
   }
 }
 
@@ -133,7 +167,7 @@ void ApplyTransform(const PenTransform& t) {
 // Moves the pen without changing the screen and makes colour current.
 void PlacePen(int x, int y, int colour) {
   SetPixel(x, y, ReadPixel(x, y));
-  Draw("C" + std::to_string(colour));
+  Draw(ColourCommandFor(colour).View());
 }
 
 DosError Fail(DosError error, std::string message) {
@@ -264,6 +298,11 @@ Result<LoadedFont> ParseFont(std::string text, std::string* message) {
     font.glyphs[i] = std::move(glyph);
     font.widths[i] = static_cast<int>(width);
   }
+  if (font.mode == GlyphMode::kDrawing) {
+    font.drawings.reserve(kGlyphCount);
+    for (const std::string& glyph : font.glyphs)
+      font.drawings.push_back(PrepareDrawing(glyph));
+  }
   return {std::move(font), DosError::kNone};
 }
 
@@ -374,7 +413,7 @@ void DrawText(std::string_view text, int x, int y, int colour) {
   const LoadedFont& font = g_fonts.loaded;
   PenTransform caller = CurrentTransform();
   if (!IsPlain(caller)) ApplyTransform(PenTransform{});
-  const std::string colour_command = "C" + std::to_string(colour);
+  const ColourCommand colour_command = ColourCommandFor(colour);
   bool have_glyphs = !font.file_name.empty();
 
   if (font.mode == GlyphMode::kDrawing || !have_glyphs) {
@@ -382,14 +421,21 @@ void DrawText(std::string_view text, int x, int y, int colour) {
     for (char ch : text) {
       auto code = static_cast<unsigned char>(ch);
       if (IsGlyphCode(code)) {
-        if (have_glyphs) Draw(font.glyphs[code - kFirstGlyphCode]);
+        if (have_glyphs) {
+          const size_t index = code - kFirstGlyphCode;
+          if (index < font.drawings.size()) {
+            Draw(font.drawings[index]);
+          } else {
+            Draw(font.glyphs[index]);
+          }
+        }
       } else if (std::string_view special = SpecialText(code); !special.empty()) {
         Draw(special);
       } else {
         continue;
       }
       // A glyph may change the colour, turn or scale; the next starts afresh.
-      if (g_screen.pen_colour != colour) Draw(colour_command);
+      if (g_screen.pen_colour != colour) Draw(colour_command.View());
       if (!IsPlain(CurrentTransform())) ApplyTransform(PenTransform{});
     }
   } else {

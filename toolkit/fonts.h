@@ -25,6 +25,7 @@
 #include "common/settings.h"
 #include "platform/dos_error.h"
 #include "platform/dos_stamp.h"
+#include "platform/screen.h"
 
 inline constexpr int kFirstGlyphCode = 32;
 inline constexpr int kLastGlyphCode = 126;
@@ -59,8 +60,13 @@ struct LoadedFont {
   GlyphMode mode = GlyphMode::kDrawing;
   int mode_number = 0;  // the glyph mode as the file gives it (0 drawing; kept to 0-32)
   int lift = 0;         // pixel glyphs are drawn from lift pixels above the baseline
-  std::array<std::string, kGlyphCount> glyphs{};
+  // A vector rather than an array of texts, so that a font moves between the
+  // cache and the loaded font without copying its texts.
+  std::vector<std::string> glyphs = std::vector<std::string>(kGlyphCount);
   std::array<int, kGlyphCount> widths{};
+  // Drawing-language glyphs read once for drawing, one for each glyph text;
+  // empty for pixel fonts.
+  std::vector<Drawing> drawings;
 };
 
 // A font as read from its file, kept while the file stays as it was (same

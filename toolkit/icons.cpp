@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "common/item_buffer.h"
 #include "platform/dos.h"
@@ -19,6 +20,7 @@ constexpr size_t kFileReferenceLength = 10;  // "IDRAWFILE="
 constexpr char kFirstColourChar = '7';       // colour 0; "F" is colour 15
 constexpr char kTransparentChar = 'G';
 constexpr char kGivenColourChar = 'H';
+constexpr int kMaxPixelIconSide = 999;  // three digits
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -64,16 +66,30 @@ void DrawPixelIcon(std::string_view text, int64_t x, int64_t y, int colour) {
   int width = FieldNumber(text.substr(5, 3));
   int height = FieldNumber(text.substr(8, 3));
   size_t next = kPixelHeaderLength;
+  // One row at a time: its colours, -1 where it is transparent.
+  std::array<int8_t, kMaxPixelIconSide> row_colours{};
   for (int row = 1; row <= height; ++row) {
-    for (int column = 1; column <= width; ++column) {
-      if (next >= text.size()) return;
+    int count = 0;
+    bool stop = false;
+    while (count < width) {
+      if (next >= text.size()) {
+        stop = true;
+        break;
+      }
       char c = text[next++];
-      if (c < kFirstColourChar || c > kGivenColourChar) return;
-      if (c == kTransparentChar) continue;
-      int pixel_colour = c == kGivenColourChar ? colour : c - kFirstColourChar;
-      int64_t px = x + column, py = y + row;
-      if (FitsInt(px) && FitsInt(py)) SetPixel(int(px), int(py), pixel_colour);
+      if (c < kFirstColourChar || c > kGivenColourChar) {
+        stop = true;
+        break;
+      }
+      row_colours[size_t(count++)] = int8_t(c == kTransparentChar   ? -1
+                                            : c == kGivenColourChar ? colour & 15
+                                                                    : c - kFirstColourChar);
     }
+    const int64_t py = y + row;
+    if (count > 0 && FitsInt(py) && FitsInt(x + 1)) {
+      SetPixelRow(int(x + 1), int(py), std::span<const int8_t>(row_colours.data(), size_t(count)));
+    }
+    if (stop) return;
   }
 }
 

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "toolkit/colours.h"
 #include "toolkit/dropdown.h"
 #include "toolkit/events.h"
+#include "toolkit/fontdialog.h"
 #include "toolkit/listbox.h"
 #include "toolkit/menus.h"
 #include "toolkit/msgbox.h"
@@ -36,6 +38,8 @@ void StartToolkit() {
   RegisterMenuHooks();
   RegisterTextFieldHooks();
   RegisterListBoxHooks();
+  RegisterColourHooks();  // after the message box: it sets its colour dialog
+  RegisterFontDialogHooks();
   SetListErrorTrap(&TrapListError);
   g_event_hooks.mark_saved_overlays = &MarkKindInSavedOverlays;
   g_toolkit.started = true;

@@ -29,6 +29,12 @@ fs::path ScratchDir() {
   return fs::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") / "orvane-desktop-bench";
 }
 
+// The title bar, the background and the logo's ring in the installed colours,
+// so that what is timed is the whole desktop.
+bool DesktopIsShown() {
+  return ReadPixel(300, 5) == 1 && ReadPixel(100, 300) == 3 && ReadPixel(276, 459) == 14;
+}
+
 // The desktop as a fresh start leaves it, with the Quick Start window shown
 // when quick_start is 1. False when the scratch installation cannot be read.
 bool PrepareDesktop(int quick_start) {
@@ -58,12 +64,12 @@ bool PrepareDesktop(int quick_start) {
   BuildDesktopRegions();
   DrawDesktop();
   DrawStillLogo();
-  return true;
+  return DesktopIsShown();
 }
 
 void FullDesktopRedraw(benchmark::State& state) {
   if (!PrepareDesktop(int(state.range(0)))) {
-    state.SkipWithError("the scratch installation could not be read");
+    state.SkipWithError("the scratch installation did not give the desktop");
     return;
   }
   for (auto _ : state) {
@@ -72,6 +78,7 @@ void FullDesktopRedraw(benchmark::State& state) {
     if (!RepaintDesktopIfTouched()) state.SkipWithError("the desktop was not redrawn");
     benchmark::DoNotOptimize(Display().pixels[240][320]);
   }
+  if (!DesktopIsShown()) state.SkipWithError("the redrawn desktop is not the desktop");
   fs::remove_all(ScratchDir());
 }
 BENCHMARK(FullDesktopRedraw)->ArgName("quick_start")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

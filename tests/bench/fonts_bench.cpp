@@ -35,8 +35,27 @@ void FullScreenOfText(benchmark::State& state, const char* font) {
                                                      benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Words drawn in two fonts by turns, as a window with bold titles and plain
+// labels draws them: each switch finds the other font already parsed.
+void SwitchingFonts(benchmark::State& state) {
+  OpenHeadlessDisplayForTest();
+  SetGraphicsMode();
+  ResetFontState();
+  SetFontDirectory(DosPathOfHost(ORVANE_BUILD_DATA).value);
+  SetFontAssignment(kTitleBarFontSlot, "ORVBOLD.OVF");
+  SetFontAssignment(kLabelFontSlot, "ORVANE.OVF");
+  for (auto _ : state) {
+    SelectFontAssignment(kTitleBarFontSlot);
+    DrawText("Title", 10, 20, 15);
+    SelectFontAssignment(kLabelFontSlot);
+    DrawText("Label", 10, 40, 15);
+  }
+  if (g_fonts.file_reads != 2) state.SkipWithError("a font file was read more than once");
+}
+
 }  // namespace
 
+BENCHMARK(SwitchingFonts)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FullScreenOfText, start_font, "ORVANE.OVF")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FullScreenOfText, pixel_font, "ORVPIXEL.OVF")->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -155,6 +155,120 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"BM10,10 P3", false, {}, {10, 10}},
         DrawCase{"", true, {}, {0, 0}}));
 
+// A prepared drawing does what its text does: the same pixels, pen, result.
+TEST_P(DrawLanguageTest, PreparedDrawingDoesWhatItsTextDoes) {
+  const DrawCase& c = GetParam();
+  const Drawing drawing = PrepareDrawing(c.text);
+  EXPECT_EQ(Draw(drawing), c.ok);
+  EXPECT_EQ(LitPixels(), c.lit);
+  EXPECT_EQ(Point(g_screen.pen_x, g_screen.pen_y), c.pen);
+}
+
+// What a text leaves behind: every pixel and the whole drawing state.
+struct DrawOutcome {
+  std::vector<uint8_t> pixels;
+  ScreenState state;
+  bool ok = false;
+};
+
+template <typename Drawer>
+DrawOutcome DrawFrom(const ScreenState& start, Drawer draw) {
+  FillRandom(7);
+  g_screen = start;
+  DrawOutcome outcome;
+  outcome.ok = draw();
+  outcome.pixels.assign(&Display().pixels[0][0],
+                        &Display().pixels[0][0] + kScreenWidth * kScreenHeight);
+  outcome.state = g_screen;
+  return outcome;
+}
+
+TEST_F(ScreenTest, PreparedDrawingsMatchTheirTextsFromAnyStartingState) {
+  const char* const texts[] = {
+      "r5 d5 l5 u5",
+      "B C5 R3 D2",          // B holds across a colour change to the next move
+      "N C2 E4 F4 NBL2 G1",  // so does N
+      "TA45 R10 TA-135 R7 A0 R2",
+      "S0 R4 S12 D3 S255 L1 S4",
+      "C3 R8 D8 L8 U8 BF2 P9,3",
+      "X\"R2 C7 D2\" XR1;D1 M+3,-4 M200,100",
+      "A3 M-5,+5 A1 M+5,5",
+      "r1 g2 Q r5",  // stops at Q
+      "c4 r2 x\"r1 q\" r9",
+      "bm-50,-50 m700,500 bm639,0 g600",
+  };
+  ScreenState starts[3];
+  starts[0].pen_x = 300, starts[0].pen_y = 200;
+  starts[1].pen_x = 5, starts[1].pen_y = 470, starts[1].turn_quarters = 1,
+  starts[1].turn_degrees = 90, starts[1].scale_quarters = 7, starts[1].pen_colour = 11;
+  starts[2].pen_x = 320, starts[2].pen_y = 240, starts[2].turn_degrees = 30,
+  starts[2].clip_x1 = 300, starts[2].clip_y1 = 220, starts[2].clip_x2 = 340,
+  starts[2].clip_y2 = 250;
+  for (const char* text : texts) {
+    // Prepared once, copied and moved before use: it owns what it needs.
+    Drawing prepared = PrepareDrawing(std::string(text));
+    const Drawing copy = prepared;
+    const Drawing moved = std::move(prepared);
+    for (const ScreenState& start : starts) {
+      SCOPED_TRACE(std::string(text) + " from " + std::to_string(start.pen_x) + "," +
+                   std::to_string(start.pen_y));
+      const DrawOutcome from_text = DrawFrom(start, [&] { return Draw(text); });
+      for (const Drawing* drawing : {&copy, &moved}) {
+        const DrawOutcome from_drawing = DrawFrom(start, [&] { return Draw(*drawing); });
+        EXPECT_EQ(from_drawing.ok, from_text.ok);
+        EXPECT_TRUE(from_drawing.pixels == from_text.pixels);
+        EXPECT_EQ(from_drawing.state.pen_x, from_text.state.pen_x);
+        EXPECT_EQ(from_drawing.state.pen_y, from_text.state.pen_y);
+        EXPECT_EQ(from_drawing.state.pen_colour, from_text.state.pen_colour);
+        EXPECT_EQ(from_drawing.state.turn_quarters, from_text.state.turn_quarters);
+        EXPECT_EQ(from_drawing.state.turn_degrees, from_text.state.turn_degrees);
+        EXPECT_EQ(from_drawing.state.scale_quarters, from_text.state.scale_quarters);
+      }
+    }
+  }
+}
+
+TEST_F(ScreenTest, PixelRowsSetWhatSetPixelSetsOneByOne) {
+  struct RowCase {
+    int x, y;
+    std::vector<int8_t> colours;
+    int clip_x1, clip_y1, clip_x2, clip_y2;
+  } cases[] = {
+      {10, 20, {1, 2, -1, 3, 15}, 0, 0, 639, 479},
+      {10, 20, {4, -1, -1}, 0, 0, 639, 479},  // the pen ends on the last pixel set
+      {10, 20, {-1, -1}, 0, 0, 639, 479},     // nothing set: the pen stays
+      {630, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 0, 0, 639, 479},
+      {-4, 5, {1, 2, 3, 4, 5, 6}, 0, 0, 639, 479},
+      {95, 100, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 98, 90, 101, 110},
+      {95, 89, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 98, 90, 101, 110},
+      {10, 480, {7, 7}, 0, 0, 639, 479},
+      {10, -1, {7, 7}, 0, 0, 639, 479},
+      {INT_MAX - 2, 7, {1, 2, 3, 4, 5}, 0, 0, 639, 479},  // pixels past INT_MAX are left out
+      {INT_MIN, INT_MIN, {3}, 0, 0, 639, 479},
+  };
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    SetClip(c.clip_x1, c.clip_y1, c.clip_x2, c.clip_y2);
+    FillRandom(3);
+    g_screen.pen_x = 1, g_screen.pen_y = 2, g_screen.pen_colour = 9;
+    for (size_t i = 0; i < c.colours.size(); ++i) {
+      const int64_t px = int64_t(c.x) + int64_t(i);
+      if (c.colours[i] >= 0 && px <= INT_MAX) SetPixel(int(px), c.y, c.colours[i]);
+    }
+    const std::vector<uint8_t> expected(&Display().pixels[0][0],
+                                        &Display().pixels[0][0] + kScreenWidth * kScreenHeight);
+    const ScreenState expected_state = g_screen;
+    FillRandom(3);
+    g_screen.pen_x = 1, g_screen.pen_y = 2, g_screen.pen_colour = 9;
+    SetPixelRow(c.x, c.y, c.colours);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), &Display().pixels[0][0]));
+    EXPECT_EQ(g_screen.pen_x, expected_state.pen_x);
+    EXPECT_EQ(g_screen.pen_y, expected_state.pen_y);
+    EXPECT_EQ(g_screen.pen_colour, expected_state.pen_colour);
+    ResetClip();
+  }
+}
+
 TEST_F(ScreenTest, DrawColourCommandSetsThePenColour) {
   EXPECT_TRUE(Draw("BM10,10 C4 R2 c9 d1"));
   EXPECT_EQ(ReadPixel(11, 10), 4);

@@ -466,6 +466,23 @@ TEST_F(Config, ToolkitConfigWithoutFontsSectionUsesTheStartFont) {
   EXPECT_EQ(g_settings.program_directory, "C:\\prog\\");
 }
 
+TEST_F(Config, ColoursOutsideZeroToFifteenKeepTheRolesColour) {
+  std::vector<std::string> lines = {"", "", "", ""};
+  const char* colours[] = {" 16 ", "-1 ", " 5 ", " 300 ", " 99999999999 ", " 15 ", " 0 "};
+  for (int n = 0; n < 28; ++n)
+    lines.push_back(n < 7 ? colours[n] : " 4 ");
+  lines.push_back("[FONTS]");
+  WriteHostFile(prog_ / "graphics.ini", CrLf(lines));
+  const ConfigReport report = ReadToolkitConfig();
+  ASSERT_EQ(report.status, ConfigStatus::kOk);
+  const int expected[] = {
+      kDefaultColours[0], kDefaultColours[1], 5, kDefaultColours[3], kDefaultColours[4], 15, 0};
+  for (int n = 0; n < 7; ++n)
+    EXPECT_EQ(g_settings.colours[size_t(n)], expected[n]) << "role " << n;
+  EXPECT_EQ(g_settings.colours[27], 4);
+  EXPECT_GE(report.warnings.size(), 4u);
+}
+
 TEST_F(Config, WorkDirectoryFallsBackToTheCurrentDirectory) {
   struct Case {
     const char* name;

@@ -8,6 +8,8 @@
 //                       its "orvane" line -> shell again
 #include "tools/orvane/start_command.h"
 
+#include "tools/orvane/default_buttons.h"
+
 #include <cstdio>
 #include <string>
 
@@ -66,6 +68,7 @@ void PersonaliseConfiguration(const std::string& host_config_file) {
     content.replace(at, token.size(), home);
     at += home.size();
   }
+  LeaveOutUnrunnableButtons(content, &HostCanRun, &HostEnvironment);
   if (WriteFileAtomic(dos_config.value, content) != DosError::kNone)
     Complain("Orvane: could not write the home folder into " + host_config_file + ".");
 }
