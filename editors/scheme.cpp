@@ -369,9 +369,14 @@ int MiniatureRole(int code, int current) {
 void DrawSchemeMiniature(const Scheme& s, int x, int y) {
   auto c = [&s](int role_number) { return std::clamp(s.colours[size_t(role_number)], 0, 15); };
   auto bright = [&c](int role_number) { return c(role_number) | 8; };
-  auto text = [&s](std::string_view what, int tx, int ty, int colour, int slot) {
+  // A text in the slot's working font, kept inside its part (x1, y1)-(x2, y2):
+  // a wide font never spills over the next part.
+  auto text = [&s, x, y](std::string_view what, int tx, int ty, int colour, int slot, int x1,
+                         int y1, int x2, int y2) {
     SetCurrentFont(s.fonts[size_t(slot)]);
-    DrawText(what, tx, ty, colour);
+    SetClip(x + x1, y + y1, x + x2, y + y2);
+    DrawText(what, x + tx, y + ty, colour);
+    ResetClip();
   };
   auto box = [x, y](int x1, int y1, int x2, int y2, int colour) {
     DrawBox(x + x1, y + y1, x + x2, y + y2, colour);
@@ -392,40 +397,40 @@ void DrawSchemeMiniature(const Scheme& s, int x, int y) {
   fill(26, 89, 204, 208, c(23));
   box(25, 70, 205, 88, border);  // title bar
   fill(26, 71, 204, 87, c(0));
-  text("Title-Bar Text", x + 70, y + 85, c(1), 6);
+  text("Title-Bar Text", 70, 85, c(1), 6, 26, 71, 204, 87);
 
   fill(26, 89, 204, 103, bright(6));  // menu bar
   fill(27, 90, 204, 103, c(6));
   DrawLine(x + 26, y + 104, x + 204, y + 104, 8);
-  text("File  Edit", x + 32, y + 102, c(7), 12);
+  text("File  Edit", 32, 102, c(7), 12, 27, 90, 204, 103);
   fill(29, 89, 52, 104, c(8));
-  text("File", x + 32, y + 102, c(9), 12);
+  text("File", 32, 102, c(9), 12, 27, 90, 204, 103);
 
   box(29, 104, 94, 139, border);  // pull-down
   fill(30, 105, 93, 138, bright(6));
   fill(31, 106, 93, 138, 8);
   fill(31, 106, 92, 137, c(6));
   fill(32, 107, 91, 121, c(8));
-  text("Hilighted", x + 33, y + 119, c(9), 12);
-  text("Unhilighted", x + 33, y + 135, c(7), 12);
+  text("Hilighted", 33, 119, c(9), 12, 32, 106, 91, 137);
+  text("Unhilighted", 33, 135, c(7), 12, 31, 106, 92, 137);
 
-  text("Window Text:", x + 30, y + 153, c(24), 8);  // label
+  text("Window Text:", 30, 153, c(24), 8, 26, 140, 108, 154);  // label
 
   box(30, 155, 107, 171, border);  // text input
   fill(31, 156, 106, 170, c(13));
-  text("text input", x + 33, y + 168, c(14), 3);
+  text("text input", 33, 168, c(14), 3, 31, 156, 106, 170);
 
   box(30, 176, 100, 194, border);  // button
   face(31, 177, 99, 193);
-  text("Button", x + 35, y + 190, c(17), 1);
+  text("Button", 35, 190, c(17), 1, 32, 178, 97, 191);
 
   box(110, 110, 185, 190, border);  // list box
   fill(111, 111, 184, 189, c(2));
   fill(112, 112, 183, 126, c(4));
-  text("Hilighted", x + 114, y + 125, c(5), 13);
-  text("List", x + 114, y + 141, c(3), 13);
-  text("Box", x + 114, y + 157, c(3), 13);
-  text("Text", x + 114, y + 173, c(3), 13);
+  text("Hilighted", 114, 125, c(5), 13, 112, 112, 183, 126);
+  text("List", 114, 141, c(3), 13, 111, 127, 184, 189);
+  text("Box", 114, 157, c(3), 13, 111, 127, 184, 189);
+  text("Text", 114, 173, c(3), 13, 111, 127, 184, 189);
 
   box(185, 125, 200, 175, border);  // scroll bar
   fill(186, 126, 199, 174, c(22));
@@ -444,7 +449,7 @@ void DrawSchemeMiniature(const Scheme& s, int x, int y) {
   box(110, 190, 200, 206, border);  // status bar
   DrawLine(x + 111, y + 191, x + 199, y + 191, bright(25));
   fill(111, 192, 199, 205, c(25));
-  text("status bar", x + 113, y + 203, c(27), 14);
+  text("status bar", 113, 203, c(27), 14, 111, 192, 199, 205);
 }
 
 // ---- The dialog ---------------------------------------------------------------------
