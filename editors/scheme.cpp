@@ -588,11 +588,13 @@ void ChooseRole(int role_number) {
   HitRegion& label = Region(scheme_region::kFontLabel);
   label.state = int16_t(slot >= 0 ? 0 : kGreyedLabel);
   label.redraw = 1;
+  HitRegion& fonts = Region(scheme_region::kFontDropDown);
   if (slot >= 0) {
     const int item = FontListItem(s.working.fonts[size_t(slot)]);
-    if (item > 0) Region(scheme_region::kFontDropDown).state = int16_t(item);
-    Region(scheme_region::kFontDropDown).redraw = 1;
+    if (item > 0) fonts.state = int16_t(item);
+    fonts.redraw = 1;
   }
+  s.font_item = fonts.state;
 }
 
 void DrawIconBoxes() {
@@ -767,7 +769,9 @@ void EditScheme() {
           s.working.fonts[size_t(slot)] = name;
           RedrawMiniature();
         } else {
-          ChooseRole(s.role);
+          // Ignored: the drop-down shows again what it showed before.
+          Region(scheme_region::kFontDropDown).state = int16_t(s.font_item);
+          Region(scheme_region::kFontDropDown).redraw = 1;
         }
       } else if (code == scheme_code::kEditBinaryIcon) {
         EditBinaryIcon();

@@ -142,7 +142,8 @@ void DrawSchemeMiniature(const Scheme& scheme, int x, int y);
 struct SchemeEditorState {
   bool open = false;
   Scheme working;
-  int role = 0;  // the chosen role
+  int role = 0;       // the chosen role
+  int font_item = 0;  // the font drop-down's item as the chosen role left it
 };
 extern SchemeEditorState g_scheme_editor;
 void ResetSchemeEditorState();
