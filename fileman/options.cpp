@@ -26,6 +26,7 @@ const std::array<FmOptionBox, kFmOptionBoxCount> kFmOptionBoxes = {{
 namespace {
 
 constexpr int kBoxLeft = 20, kBoxHeight = 12;
+constexpr int kWidth = kFmOptionsWidth;
 constexpr int kF1Scan = 59;
 
 int& SettingOf(const FmOptionBox& box) {
@@ -51,9 +52,9 @@ HitRegion& Define(int x, int y, int n, int x1, int y1, int x2, int y2, int code,
 void BuildRegions(int x, int y) {
   using namespace fm_options_region;
   ClearOverlay();
-  Define(x, y, kTitle, 0, 0, 209, 18, 0, kind::kTitleBar, "File Manager Options", 0).value = 1;
-  Define(x, y, kGeneralLabel, 56, 34, 56, 34, 0, kind::kLabel, "General Options:", 0);
-  Define(x, y, kConfirmLabel, 62, 131, 62, 131, 0, kind::kLabel, "Confirmations:", 0);
+  Define(x, y, kTitle, 0, 0, kWidth, 18, 0, kind::kTitleBar, "File Manager Options", 0).value = 1;
+  Define(x, y, kGeneralLabel, 71, 34, 71, 34, 0, kind::kLabel, "General Options:", 0);
+  Define(x, y, kConfirmLabel, 77, 131, 77, 131, 0, kind::kLabel, "Confirmations:", 0);
   for (const FmOptionBox& box : kFmOptionBoxes) {
     const int top = BoxTop(box.region);
     HitRegion& r = Define(x, y, box.region, kBoxLeft, top, -1, top + kBoxHeight, box.region,
@@ -61,13 +62,13 @@ void BuildRegions(int x, int y) {
     r.value = int16_t(FmOptionValue(box));
     r.key = {'\0', char(box.alt_scan_code)};
   }
-  Define(x, y, kGeneralFrame, 10, 39, 199, 109, 0, kind::kDecoration, "0", 0).value = 1;
-  Define(x, y, kConfirmFrame, 10, 136, 199, 238, 0, kind::kDecoration, "0", 0).value = 1;
-  Define(x, y, kOk, 10, 243, 85, 263, kOk, kind::kButton, "OK").key = {'\r', ' '};
-  Define(x, y, kHelp, 95, 243, 114, 263, kHelp, kind::kButton, "?").key = {'\0', char(kF1Scan)};
-  Define(x, y, kCancel, 124, 243, 199, 263, kCancel, kind::kButton, "Cancel").key = {'\x1b', ' '};
-  Define(x, y, kShadow, 5, 5, 213, 272, 0, kind::kShadow, {}, 0);
-  Define(x, y, kBackground, 0, 18, 209, 268, 0, kind::kWindowBackground, {}, 0);
+  Define(x, y, kGeneralFrame, 10, 39, kWidth - 10, 109, 0, kind::kDecoration, "0", 0).value = 1;
+  Define(x, y, kConfirmFrame, 10, 136, kWidth - 10, 238, 0, kind::kDecoration, "0", 0).value = 1;
+  Define(x, y, kOk, 10, 243, 95, 263, kOk, kind::kButton, "OK").key = {'\r', ' '};
+  Define(x, y, kHelp, 105, 243, 134, 263, kHelp, kind::kButton, "?").key = {'\0', char(kF1Scan)};
+  Define(x, y, kCancel, 144, 243, kWidth - 10, 263, kCancel, kind::kButton, "Cancel").key = {'\x1b', ' '};
+  Define(x, y, kShadow, 5, 5, kWidth + 4, 272, 0, kind::kShadow, {}, 0);
+  Define(x, y, kBackground, 0, 18, kWidth, 268, 0, kind::kWindowBackground, {}, 0);
   g_overlay.focused_field = -1;
 }
 
@@ -84,7 +85,7 @@ void SetFmOptionValue(const FmOptionBox& box, int value) {
 void FileManagerOptions(int x, int y) {
   using namespace fm_options_region;
   KeptOverlay beneath = KeepOverlay(kFmOptionsOverlay);
-  KeptScreenArea screen = KeepScreenArea(kFmOptionsScreen, x, y, x + 213, y + 272);
+  KeptScreenArea screen = KeepScreenArea(kFmOptionsScreen, x, y, x + kFmOptionsWidth + 4, y + 272);
   BuildRegions(x, y);
   for (;;) {
     const int code = PollEvent(0);

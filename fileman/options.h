@@ -2,8 +2,9 @@
 // The "File Manager Options" dialog: fast scrolling, drive checking, system
 // files, automatic refresh and the six confirmation switches, each a check
 // box over one setting. It is built here (no layout file); the region set
-// beneath is kept as "fmoption" and the covered screen, (x, y)-(x + 213,
-// y + 272), as "fmoption.bin". The settings change only on OK, which also
+// beneath is kept as "fmoption" and the covered screen, (x, y)-(x + 243,
+// y + 272), as "fmoption.bin". The window is 239 pixels wide, so that the
+// longest caption fits inside its frame. The settings change only on OK, which also
 // marks the configuration for writing.
 //
 //   region  check box                        key    setting
@@ -31,6 +32,7 @@ inline constexpr std::string_view kFmOptionsOverlay = "fmoption";
 inline constexpr std::string_view kFmOptionsScreen = "fmoption.bin";
 inline constexpr std::string_view kFmOptionsHelpTopic = "File Manager Options";
 inline constexpr int kFmOptionsHelpX = 200, kFmOptionsHelpY = 200;
+inline constexpr int kFmOptionsWidth = 239;  // the window, its shadow 4 more
 
 namespace fm_options_region {
 inline constexpr int kTitle = 0, kGeneralLabel = 1, kGeneralFrame = 11, kConfirmFrame = 12,
