@@ -66,7 +66,8 @@ void BuildRegions(int x, int y) {
   Define(x, y, kConfirmFrame, 10, 136, kWidth - 10, 238, 0, kind::kDecoration, "0", 0).value = 1;
   Define(x, y, kOk, 10, 243, 95, 263, kOk, kind::kButton, "OK").key = {'\r', ' '};
   Define(x, y, kHelp, 105, 243, 134, 263, kHelp, kind::kButton, "?").key = {'\0', char(kF1Scan)};
-  Define(x, y, kCancel, 144, 243, kWidth - 10, 263, kCancel, kind::kButton, "Cancel").key = {'\x1b', ' '};
+  Define(x, y, kCancel, 144, 243, kWidth - 10, 263, kCancel, kind::kButton, "Cancel").key = {'\x1b',
+                                                                                             ' '};
   Define(x, y, kShadow, 5, 5, kWidth + 4, 272, 0, kind::kShadow, {}, 0);
   Define(x, y, kBackground, 0, 18, kWidth, 268, 0, kind::kWindowBackground, {}, 0);
   g_overlay.focused_field = -1;
