@@ -289,6 +289,8 @@ expect_line "no password" "$home/orvane.ini" 11 ""
 # 6. The File Manager's options: toggled and cancelled nothing changes, and
 #    a delete still asks (answered No); Delete confirmation off and OK, the
 #    next delete (of the second row) asks nothing; after a restart too.
+#    Check drives every startup turned on at the same time: the drive cache
+#    is deleted when the window closes.
 fixture="$dir/fixture"
 mkdir -p "$fixture"
 for name in first second third; do echo "$name" > "$fixture/$name.txt"; done
@@ -306,13 +308,22 @@ delete_row1="click 150 108 right
 wait 0.3
 click 165 177
 wait 0.5"
-cat > "$dir/fm.txt" <<SCRIPT
+cat > "$dir/fm0.txt" <<SCRIPT
 wait 6
 $options_button
 wait 0.5
 $box_quick_start
 $options_ok
 wait 0.5
+$fm_open
+key Esc
+wait 0.5
+$quit
+SCRIPT
+run_session fm0.txt
+[ -f "$home/drives.dat" ] || fail "the File Manager kept no drive cache"
+cat > "$dir/fm.txt" <<SCRIPT
+wait 6
 $fm_open
 $fm_options
 snap $dir/fm_options.png
@@ -325,6 +336,7 @@ key Esc
 wait 0.5
 $fm_options
 click 126 247
+click 126 166
 wait 0.3
 snap $dir/fm_options_changed.png
 click 150 353
@@ -342,11 +354,15 @@ $quit
 SCRIPT
 run_session fm.txt
 probe_is "fm options" "$dir/fm_options.png" "0 0 0 0" 126,247 126,263 126,279 126,327
-probe_is "fm options changed" "$dir/fm_options_changed.png" "15" 126,247
+probe_is "fm options changed" "$dir/fm_options_changed.png" "15 0" 126,247 126,166
 [ -f "$fixture/first.txt" ] || fail "first.txt was deleted although the question was answered No"
 [ ! -e "$fixture/second.txt" ] || fail "second.txt was not deleted without a question"
 expect_line "confirm delete" "$home/orvane.ini" 15 " 0 "
 expect_line "confirm remove directory" "$home/orvane.ini" 16 " 1 "
+# Checking the drives at every start: the drive cache goes when the window
+# closes.
+expect_line "check drives" "$home/orvane.ini" 13 " 1 "
+[ ! -e "$home/drives.dat" ] || fail "drives.dat was kept although the drives are checked at every start"
 cat > "$dir/fm2.txt" <<SCRIPT
 wait 6
 $fm_open
