@@ -1,20 +1,18 @@
 #!/usr/bin/env bash
 # The colour and icon scheme editor in whole sessions of the shell under the
-# start command, headless and scripted (a shell whose Options button opens
-# the editor): the shipped look saved as a scheme is exactly the shipped
-# "default.scm"; colours, fonts, both Start-menu icons and a system icon
-# changed and applied reach "graphics.ini", "orvane.ini" and the icon file at
-# Quit; after a new start the saved scheme loaded and applied brings back
-# every colour, font and icon, in the files and on the screen; damaged and
-# hostile scheme files are refused with the message and change nothing;
-# Cancel after opening a scheme changes nothing. Snapshots of the editor are
-# left in the test directory.
-#
-#   scheme_session.sh ORVANE DIR PNG_PROBE SCHEME_SHELL
+# start command, headless and scripted (Options, then Colors/Icons...): the
+# shipped look saved as a scheme is exactly the shipped "default.scm";
+# colours, fonts, both Start-menu icons and a system icon changed and applied
+# reach "graphics.ini", "orvane.ini" and the icon file at Quit; after a new
+# start the saved scheme loaded and applied brings back every colour, font
+# and icon, in the files and on the screen; damaged and hostile scheme files
+# are refused with the message and change nothing; Cancel after opening a
+# scheme changes nothing. Snapshots of the editor are left in the test
+# directory.
 set -u
 . "$(dirname "$0")/common.sh"
 [ -n "$probe" ] || fail "no png_probe given"
-export ORVANE_SHELL="$4"
+export ORVANE_SHELL="$(cd "$(dirname "$orvane")" && pwd)/ovshell"
 data="$(cd "$(dirname "$orvane")/../share/orvane" && pwd)"
 cp "$data"/* "$home"/
 shipped="$dir/shipped"
@@ -68,7 +66,7 @@ edit_icon() {  # key colour
 # 1. The editor on the shipped look: saved as mine.scm; then changes, saved
 #    as changed.scm, applied, Quit.
 {
-  printf 'wait 4\nkey Alt+O\nwait 1\nsnap %s\n' "$dir/editor.png"
+  printf 'wait 4\nkey Alt+O\nwait 1\nsnap %s\nclick 333 305\nwait 1\nsnap %s\n' "$dir/options.png" "$dir/editor.png"
   printf 'key Alt+S\nwait 0.5\nsnap %s\ntype mine.scm\nkey Enter\nwait 0.5\n' "$dir/save_as.png"
   # Title Bar Bgrd (chosen at opening): Green.
   printf 'click 360 294\nwait 0.3\n'
@@ -86,7 +84,7 @@ edit_icon() {  # key colour
   edit_icon Alt+I 5
   printf 'wait 0.3\nsnap %s\n' "$dir/changed.png"
   printf 'key Alt+S\nwait 0.5\ntype changed.scm\nkey Enter\nwait 0.5\n'
-  printf 'key Enter\nwait 1\nsnap %s\nkey Esc\nwait 1\n' "$dir/applied.png"
+  printf 'key Enter\nwait 1\nkey Esc\nwait 1\nsnap %s\nkey Esc\nwait 1\n' "$dir/applied.png"
 } >> "$dir/change.txt"
 run_session change.txt
 
@@ -110,14 +108,16 @@ cmp -s "$home/hardrive.ico" "$data/hardrive.ico" || fail "an icon that was not e
 # On the screen: the miniature's title bar, the background and the list text.
 probe_is "editor opened" "$dir/editor.png" "1 3" 110,186 100,330
 probe_is "changed" "$dir/changed.png" "2 4" 110,186 100,330
-# The desktop behind is drawn in the new background colour once applied.
-probe_is "applied" "$dir/applied.png" "4" 320,300
+# The desktop is drawn in the new background colour once Options closes.
+probe_is "applied" "$dir/applied.png" "4" 600,300
 
 # 2. A new start shows the changed look; the saved scheme loaded brings the
 #    shipped look back, on the screen and, after OK and Quit, in the files.
 cat > "$dir/load.txt" <<SCRIPT
 wait 4
 key Alt+O
+wait 1
+click 333 305
 wait 1
 snap $dir/reopened.png
 key Alt+O
@@ -128,6 +128,8 @@ key Enter
 wait 0.5
 snap $dir/loaded.png
 key Enter
+wait 1
+key Esc
 wait 1
 key Esc
 wait 1
@@ -158,14 +160,14 @@ head -n 636 "$scm" > "$home/cutfonts.scm"
 sed '2s/.*/[COLOURS]/' "$scm" > "$home/tag.scm"
 hostile="plain colour16 colourneg colourtext iconref iconref2 iconsize iconword fontup fontpath cut cutfonts tag"
 {
-  printf 'wait 4\nkey Alt+O\nwait 1\n'
+  printf 'wait 4\nkey Alt+O\nwait 1\nclick 333 305\nwait 1\n'
   for name in $hostile; do
     printf 'key Alt+O\nwait 0.5\ntype %s.scm\nkey Enter\nwait 0.5\nsnap %s\nkey Enter\nwait 0.3\n' \
       "$name" "$dir/refused_$name.png"
   done
   printf 'snap %s\nkey Enter\nwait 1\n' "$dir/after_refusals.png"
-  printf 'key Alt+O\nwait 1\nkey Alt+O\nwait 0.5\ntype changed.scm\nkey Enter\nwait 0.5\n'
-  printf 'snap %s\nkey Esc\nwait 1\nkey Esc\nwait 1\n' "$dir/opened_then_cancel.png"
+  printf 'click 333 305\nwait 1\nkey Alt+O\nwait 0.5\ntype changed.scm\nkey Enter\nwait 0.5\n'
+  printf 'snap %s\nkey Esc\nwait 1\nkey Esc\nwait 1\nkey Esc\nwait 1\n' "$dir/opened_then_cancel.png"
 } > "$dir/hostile.txt"
 
 run_session hostile.txt
