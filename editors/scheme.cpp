@@ -157,8 +157,8 @@ std::string SchemeFileText(const Scheme& scheme) {
 
 std::string SchemeSaveProblem(const Scheme& scheme) {
   for (const std::string* text : {&scheme.group_icon, &scheme.item_icon})
-    if (!CanStoreAsItem(*text))
-      return "An icon text holds characters a scheme file cannot keep,||so the scheme was not "
+    if (!CanStoreAsItem(*text) || !SchemeIconTextIsSound(*text))
+      return "An icon text cannot be kept in a scheme file as it is,||so the scheme was not "
              "saved.";
   for (const std::string& font : scheme.fonts)
     if (!FontNameIsSound(font)) return "The font name \"" + font + "\" cannot be saved.";

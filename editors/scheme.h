@@ -103,7 +103,8 @@ struct Scheme {
 // The text of a scheme file.
 std::string SchemeFileText(const Scheme& scheme);
 // "" when the scheme can be written so that it reads back the same; else why
-// not (an icon text that no item can hold, a font name that is not bare).
+// not (an icon text that no item can hold or that a scheme may not hold, a
+// font name that is not bare).
 std::string SchemeSaveProblem(const Scheme& scheme);
 // Reads and checks a scheme file's text. False (scheme untouched) with the
 // reason in `why` when it is not a whole, sound scheme.

@@ -129,6 +129,12 @@ TEST(SchemeFile, AnIconTextNoItemCanHoldIsNotSaved) {
   Scheme s = Distinct();
   s.item_icon = "c4\"m+5,3";
   EXPECT_NE(SchemeSaveProblem(s), "");
+  // Nor one that a scheme read back would refuse.
+  s.item_icon = "IDRAWFILE=..\\x.drw";
+  EXPECT_NE(SchemeSaveProblem(s), "");
+  s = Distinct();
+  s.fonts[3] = "C:\\X.OVF";
+  EXPECT_NE(SchemeSaveProblem(s), "");
 }
 
 TEST(SchemeFile, WithoutFontsTheFontsStayAsTheyWere) {
