@@ -774,6 +774,7 @@ std::string EditIcon(std::string_view icon_text, int mode, int& width, int& heig
         int16_t(Region(iconedit_region::kShadow).y2 - kBinaryShorterBy);
   }
   g_overlay.focused_field = -1;
+  Region(iconedit_region::kPanel).state = int16_t(RoleColour(role::kEditIconBgrd));
 
   FillPixels(e.icon, 15);
   LoadIconText(passed_in, e.mode, e.view_x, e.view_y, e.icon);

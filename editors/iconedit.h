@@ -50,7 +50,7 @@ inline constexpr int kGrid = 2, kFirstSwatch = 3, kTransparentSwatch = 19, kView
                      kDefaultSwatch = 21, kDone = 22, kHelp = 23, kAbort = 24, kStoreLabel = 26,
                      kStore = 27, kLeftColour = 30, kRightColour = 31, kGridFrame = 35,
                      kWindowFrame = 36, kStatus = 37, kTransparentLabel = 41, kDefaultLabel = 42,
-                     kShadow = 49, kBackground = 50;
+                     kPanel = 43, kShadow = 49, kBackground = 50;
 }
 // Event codes.
 namespace iconedit_code {
