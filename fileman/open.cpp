@@ -132,6 +132,15 @@ std::string QuotedHostFile(std::string_view directory, std::string_view host_nam
   return QuoteForShell(path + std::string(host_name));
 }
 
+std::string AssociationProgramWord(std::string_view directory, std::string_view program) {
+  const std::string trimmed = Trimmed(program);
+  if (trimmed.empty() || !IsBareName(trimmed)) return trimmed;
+  const std::string dos_file = std::string(directory) + trimmed;
+  if (!FileExists(dos_file)) return trimmed;
+  const std::string word = QuotedHostPath(dos_file);
+  return word.empty() ? trimmed : word;
+}
+
 std::string PlaceholderDirectory(std::string_view directory, bool ends_word) {
   std::string value(directory);
   if (ends_word && value.size() > 3 && value.back() == '\\') value.pop_back();
@@ -218,6 +227,12 @@ OpenPlan PlanOpen(int kind, std::string_view directory, std::string_view name,
     plan.program_directory = Trimmed(RecordText(record.value, assoc_field::kDirectory));
     plan.command = AssociationCommand(program, RecordText(record.value, assoc_field::kParameters),
                                       file_word, context.source_path, context.target_path);
+    // The batch changes to the program's directory first, as DOS did; the
+    // host does not look for a command there, so a program that lies in it
+    // is named by its path.
+    const std::string word = AssociationProgramWord(plan.program_directory, program);
+    if (word != program && plan.command.compare(0, program.size(), program) == 0)
+      plan.command.replace(0, program.size(), word);
     plan.child = IsDescribedProgram(plan.program_directory, program);
     plan.return_directory = plan.child ? CurrentDirectory() : context.start_directory;
   }

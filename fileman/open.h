@@ -92,6 +92,11 @@ std::string QuotedHostFile(std::string_view directory, std::string_view host_nam
 std::vector<std::string> OpenBatchLines(const OpenPlan& plan, std::string_view work_directory);
 
 // The plan for a file of kind `kind` in directory D (ends in "\") named N.
+// How an association's program is named in its command: by its quoted host
+// path when the file lies in the association's directory, else as it is
+// written (a command the host finds on its search path).
+std::string AssociationProgramWord(std::string_view directory, std::string_view program);
+
 OpenPlan PlanOpen(int kind, std::string_view directory, std::string_view name,
                   const OpenContext& context);
 

@@ -10,8 +10,10 @@
 #include "common/settings.h"
 #include "common/text_file.h"
 #include "fileman/crypt.h"
+#include "fileman/disks.h"
 #include "fileman/drives.h"
 #include "fileman/fileops.h"
+#include "fileman/find.h"
 #include "fileman/listing.h"
 #include "fileman/open.h"
 #include "platform/dos.h"
@@ -21,6 +23,7 @@
 #include "shell/launch.h"
 #include "shell/startmenu.h"
 #include "toolkit/events.h"
+#include "toolkit/filedialog.h"
 #include "toolkit/frames.h"
 #include "toolkit/help.h"
 #include "toolkit/listbox.h"
@@ -307,6 +310,7 @@ void CloseWindow() {
   CloseAllFiles();
   DeleteStores();
   DeleteFile(g_settings.program_directory + std::string(kFindList));
+  DeleteFile(g_settings.program_directory + std::string(kFindCompanion));
   const std::string& start = g_fm_window.start_directory;
   if (start.size() >= 2) ChangeDrive(start[0]);
   ChangeDirectory(start);
@@ -621,7 +625,8 @@ void MenuCommand(int menu, int item) {
         CryptMarked(2);
         return;
       case kFindFiles:
-        if (g_fm_hooks.find_files != nullptr) g_fm_hooks.find_files(false);
+        if (g_fm_hooks.find_files != nullptr && g_fm_hooks.find_files(false) == 1)
+          TellHandOverFailure();
         return;
       case kChangeDir:
         if (g_fm_hooks.file_dialog != nullptr) {
@@ -755,7 +760,7 @@ void FilePopup(long record) {
       RunFileOperation(fm_operation::kRename);
       return;
     case 7:
-      if (g_fm_hooks.add_to_start_menu != nullptr) g_fm_hooks.add_to_start_menu(0);
+      if (g_fm_hooks.add_to_start_menu != nullptr) g_fm_hooks.add_to_start_menu(0, record);
       if (g_filelist.quick_listing && KindOf(record) > 0)
         StoreEntryKind(Pane::kSource, record, kUnknownKind, "");
       return;
@@ -854,7 +859,7 @@ void TargetListClick() {
 void SourcePathPopup() {
   const int chosen = Popup({"Change Color...", "Make DOS menu shortcut..."});
   if (chosen == 0) OpenColourDialog(-fm_region::kSourcePath);
-  if (chosen == 1 && g_fm_hooks.add_to_start_menu != nullptr) g_fm_hooks.add_to_start_menu(2);
+  if (chosen == 1 && g_fm_hooks.add_to_start_menu != nullptr) g_fm_hooks.add_to_start_menu(2, 0);
 }
 
 // Step 10: the Start menu from inside the window.
@@ -912,7 +917,8 @@ void Dispatch(int code) {
       ListPane(Region(kTargetPath).label, kTargetPane);
       return;
     case kFind:
-      if (g_fm_hooks.find_files != nullptr) g_fm_hooks.find_files(false);
+      if (g_fm_hooks.find_files != nullptr && g_fm_hooks.find_files(false) == 1)
+        TellHandOverFailure();
       return;
     case kAssociations:
       MenuCommand(fm_menu::kOptions, fm_menu::kAssociations);
@@ -1074,6 +1080,10 @@ void ResetFileManagerHooks() {
   g_fm_hooks.help = &DefaultHelp;
   g_fm_hooks.file_operation = &DefaultFileOperation;
   g_fm_hooks.crypt = &DefaultCrypt;
+  g_fm_hooks.find_files = &FindFiles;
+  g_fm_hooks.format_disk = &FormatDiskDialog;
+  g_fm_hooks.copy_disk = &CopyDiskDialog;
+  g_fm_hooks.file_dialog = &ChooseWithFileDialog;
 }
 
 std::string NoAssociationMessage(std::string_view name) {
@@ -1222,7 +1232,7 @@ void OpenFileManager(const std::string& start_path) {
   RefreshStatusLine();
   if (FileExists(g_settings.program_directory + std::string(kFindResumeLayout)) &&
       g_fm_hooks.find_files != nullptr) {
-    g_fm_hooks.find_files(true);
+    if (g_fm_hooks.find_files(true) == 1) TellHandOverFailure();
   }
   for (;;) {
     g_listbox.last_error = DosError::kNone;

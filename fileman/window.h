@@ -157,7 +157,8 @@ struct FileManagerHooks {
   void (*crypt)(int mode, const std::string& directory, const std::string& host_name) = nullptr;
 
   // Later windows.
-  void (*find_files)(bool reopen) = nullptr;  // true: after a restart
+  // Find Files (true: after a restart); 1 when a program was handed over.
+  int (*find_files)(bool reopen) = nullptr;
   void (*association_chooser)() = nullptr;
   void (*options_dialog)() = nullptr;  // the shell's options
   void (*file_manager_options)(int x, int y) = nullptr;
@@ -166,8 +167,8 @@ struct FileManagerHooks {
   void (*colour_dialog)(int argument) = nullptr;  // a role above 0, -region below
   // The file dialog: mode 1 a file, 3 a directory; "" when cancelled.
   std::string (*file_dialog)(int mode, const std::string& start, int x, int y) = nullptr;
-  // Add to Start menu: mode 0 the marked entry, 2 the source directory.
-  void (*add_to_start_menu)(int mode) = nullptr;
+  // Add to Start menu: mode 0 source record `record`, 2 the source directory.
+  void (*add_to_start_menu)(int mode, long record) = nullptr;
   void (*help)(const std::string& topic, int x, int y) = nullptr;
 };
 extern FileManagerHooks g_fm_hooks;

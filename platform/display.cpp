@@ -4,25 +4,31 @@
 // [SECTION] Segment: create, attach, close
 // [SECTION] Lock, key queue, mouse position
 // [SECTION] Frame composition (surface + pointer)
-// [SECTION] Window: events and presentation
+// [SECTION] Wake-ups and waiting
 #include "platform/display.h"
 
-#include <SDL.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
+#include <string>
 
+#include "platform/presenter.h"
 #include "platform/script.h"
 
 namespace {
@@ -36,17 +42,13 @@ struct DisplayModuleState {
   int fd = -1;
   VideoKind kind = VideoKind::kHeadless;
   bool owner = false;
-  // Window (owner only).
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int scale = kDefaultScale;
-  std::vector<uint32_t> frame;
-  uint32_t presented_change = 0;
-  uint32_t presented_pointer = 0;
-  bool presented_once = false;
-  int64_t last_present_us = 0;
-  bool swallow_text = false;  // the key press already produced its key
+  // The owner's event descriptor: the owner's own (owner_wake_fd), or in a
+  // child the inherited one, once checked.
+  int wake_fd = -1;
+  // What the owner was last told of the picture (a drawing program).
+  uint32_t told_change = 0;
+  uint32_t told_pointer = 0;
+  int64_t told_us = 0;
 };
 DisplayModuleState g_display;
 
@@ -100,7 +102,19 @@ bool CreateSegment() {
     return false;
   }
   g_display.owner = true;
+  // The owner's event descriptor, inherited by children like the segment.
+  g_display.wake_fd = eventfd(0, EFD_NONBLOCK);
+  g_display.segment->owner_wake_fd = g_display.wake_fd;
   return true;
+}
+
+// True when `fd` is an event descriptor (what the owner hands down).
+bool IsEventDescriptor(int fd) {
+  if (fd < 0 || fcntl(fd, F_GETFD) < 0) return false;
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char target[64] = {};
+  const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+  return length > 0 && std::strcmp(target, "anon_inode:[eventfd]") == 0;
 }
 
 // Attaches to "fd:N". The descriptor is the inherited one; it is kept open
@@ -116,12 +130,18 @@ bool AttachSegment(const std::string& name) {
   if (!MapSegment(fd, false)) return false;
   g_display.owner = false;
   g_display.kind = g_display.segment->owner_has_window ? VideoKind::kWindow : VideoKind::kHeadless;
+  const int wake_fd = g_display.segment->owner_wake_fd;
+  g_display.wake_fd = IsEventDescriptor(wake_fd) ? wake_fd : -1;
   return true;
 }
 
 void ReleaseSegment() {
   if (g_display.segment != nullptr) munmap(g_display.segment, sizeof(DisplaySegment));
   if (g_display.fd >= 0) close(g_display.fd);
+  if (g_display.owner && g_display.wake_fd >= 0) close(g_display.wake_fd);
+  g_display.wake_fd = -1;
+  g_display.told_change = g_display.told_pointer = 0;
+  g_display.told_us = 0;
   g_display.segment = nullptr;
   g_display.fd = -1;
   g_display.owner = false;
@@ -135,54 +155,6 @@ int ScaleFromEnvironment() {
   long value = std::strtol(text, &end, 10);
   if (*end != '\0' || value < 1 || value > kMaxScale) return kDefaultScale;
   return static_cast<int>(value);
-}
-
-bool OpenWindow() {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "orvane: cannot open the display: %s\n", SDL_GetError());
-    return false;
-  }
-  g_display.scale = ScaleFromEnvironment();
-  g_display.window =
-      SDL_CreateWindow("Orvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       kScreenWidth * g_display.scale, kScreenHeight * g_display.scale, 0);
-  if (g_display.window != nullptr) {
-    g_display.renderer = SDL_CreateRenderer(g_display.window, -1, 0);
-    if (g_display.renderer == nullptr) {
-      g_display.renderer = SDL_CreateRenderer(g_display.window, -1, SDL_RENDERER_SOFTWARE);
-    }
-  }
-  if (g_display.renderer != nullptr) {
-    g_display.texture = SDL_CreateTexture(g_display.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-  }
-  if (g_display.texture == nullptr) {
-    std::fprintf(stderr, "orvane: cannot open the display: %s\n", SDL_GetError());
-    if (g_display.renderer != nullptr) SDL_DestroyRenderer(g_display.renderer);
-    if (g_display.window != nullptr) SDL_DestroyWindow(g_display.window);
-    g_display.renderer = nullptr;
-    g_display.window = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-  }
-  SDL_ShowCursor(SDL_DISABLE);
-  SDL_StartTextInput();
-  g_display.frame.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
-  g_display.presented_once = false;
-  return true;
-}
-
-void CloseWindow() {
-  if (g_display.window == nullptr) return;
-  SDL_DestroyTexture(g_display.texture);
-  SDL_DestroyRenderer(g_display.renderer);
-  SDL_DestroyWindow(g_display.window);
-  g_display.texture = nullptr;
-  g_display.renderer = nullptr;
-  g_display.window = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
@@ -212,7 +184,7 @@ bool OpenDisplay() {
   StartScriptFromEnvironment();
   g_display.kind = VideoKind::kHeadless;
   if (!headless) {
-    if (!OpenWindow()) {
+    if (!OpenWindow(ScaleFromEnvironment())) {
       ReleaseSegment();
       return false;
     }
@@ -308,6 +280,24 @@ std::string PopKey() {
   return key;
 }
 
+void NoteButtons(int buttons, int x, int y) {
+  DisplaySegment& segment = Display();
+  if (segment.button_tail - segment.button_head >= static_cast<uint32_t>(kButtonQueueSize)) {
+    ++segment.button_head;
+  }
+  segment.button_queue[segment.button_tail % kButtonQueueSize] = {buttons, x, y};
+  ++segment.button_tail;
+  segment.mouse_buttons = buttons;
+}
+
+bool PopButtonTransition(ButtonTransition& transition) {
+  DisplaySegment& segment = Display();
+  if (segment.button_head == segment.button_tail) return false;
+  transition = segment.button_queue[segment.button_head % kButtonQueueSize];
+  ++segment.button_head;
+  return true;
+}
+
 int QueuedKeyCount() {
   DisplaySegment& segment = Display();
   return static_cast<int>(segment.key_tail - segment.key_head);
@@ -329,12 +319,18 @@ void PlaceMouse(int x, int y) {
 // ---------------------------------------------------------------------------
 
 void ComposeFrame(const DisplaySegment& segment, uint32_t* argb) {
+  ComposeFrameRows(segment, argb, 0, kScreenHeight - 1);
+}
+
+void ComposeFrameRows(const DisplaySegment& segment, uint32_t* argb, int first_row, int last_row) {
+  first_row = std::max(first_row, 0);
+  last_row = std::min(last_row, kScreenHeight - 1);
   uint32_t palette[16];
   for (int i = 0; i < 16; ++i) {
     palette[i] = 0xFF000000u | (uint32_t{kPaletteRgb[i][0]} << 16) |
                  (uint32_t{kPaletteRgb[i][1]} << 8) | kPaletteRgb[i][2];
   }
-  for (int y = 0; y < kScreenHeight; ++y) {
+  for (int y = first_row; y <= last_row; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
       argb[y * kScreenWidth + x] = palette[segment.pixels[y][x] & 15];
     }
@@ -346,7 +342,7 @@ void ComposeFrame(const DisplaySegment& segment, uint32_t* argb) {
   const int top = segment.mouse_y - segment.hot_y;
   for (int row = 0; row < 16; ++row) {
     const int y = top + row;
-    if (y < 0 || y >= kScreenHeight) continue;
+    if (y < first_row || y > last_row) continue;
     for (int column = 0; column < 16; ++column) {
       const int x = left + column;
       if (x < 0 || x >= kScreenWidth) continue;
@@ -360,235 +356,126 @@ void ComposeFrame(const DisplaySegment& segment, uint32_t* argb) {
 }
 
 // ---------------------------------------------------------------------------
-// [SECTION] Window: events and presentation
+// [SECTION] Wake-ups and waiting
 // ---------------------------------------------------------------------------
-//
-// Keys from the window, as DOS key texts:
-//   printable characters      from text input, mapped to code page 437
-//   Enter, Esc, Backspace, Tab 13, 27, 8, 9; Shift+Tab is 0 15
-//   F1-F10, Home, arrows, ... 0 and the scan code (input.h)
-//   Alt+letter, Alt+digit     0 and the letter's scan code; Alt+1..Alt+0 are 0 120..129
-//   Ctrl+letter               1-26
-// Closing the window puts Esc into the queue: windows treat it as "leave".
 
 namespace {
 
-int AltScanCode(SDL_Keycode key) {
-  // Scan codes of the letter keys, in the order of the alphabet.
-  static constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                              49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  if (key >= SDLK_a && key <= SDLK_z) return kLetterScan[key - SDLK_a];
-  if (key >= SDLK_1 && key <= SDLK_9) return 120 + static_cast<int>(key - SDLK_1);
-  if (key == SDLK_0) return 129;
-  return 0;
+uint32_t* FutexWord(std::atomic<uint32_t>& word) {
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+  return reinterpret_cast<uint32_t*>(&word);
 }
 
-int ExtendedScanCode(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_F1:
-      return 59;
-    case SDLK_F2:
-      return 60;
-    case SDLK_F3:
-      return 61;
-    case SDLK_F4:
-      return 62;
-    case SDLK_F5:
-      return 63;
-    case SDLK_F6:
-      return 64;
-    case SDLK_F7:
-      return 65;
-    case SDLK_F8:
-      return 66;
-    case SDLK_F9:
-      return 67;
-    case SDLK_F10:
-      return 68;
-    case SDLK_HOME:
-      return 71;
-    case SDLK_UP:
-      return 72;
-    case SDLK_PAGEUP:
-      return 73;
-    case SDLK_LEFT:
-      return 75;
-    case SDLK_RIGHT:
-      return 77;
-    case SDLK_END:
-      return 79;
-    case SDLK_DOWN:
-      return 80;
-    case SDLK_PAGEDOWN:
-      return 81;
-    case SDLK_INSERT:
-      return 82;
-    case SDLK_DELETE:
-      return 83;
-    default:
-      return 0;
-  }
+// The segment is shared between processes: no private futexes.
+void FutexWakeAll(std::atomic<uint32_t>& word) {
+  syscall(SYS_futex, FutexWord(word), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
-std::string Extended(int scan_code) {
-  return std::string(1, '\0') + static_cast<char>(scan_code);
+void FutexWait(std::atomic<uint32_t>& word, uint32_t seen, int64_t timeout_us) {
+  if (timeout_us <= 0) return;
+  timespec timeout{static_cast<time_t>(timeout_us / 1000000),
+                   static_cast<long>(timeout_us % 1000000) * 1000};
+  syscall(SYS_futex, FutexWord(word), FUTEX_WAIT, seen, &timeout, nullptr, 0);
 }
 
-// The key text of a key press, or "" when text input will bring it.
-std::string KeyTextForPress(const SDL_KeyboardEvent& press) {
-  const SDL_Keycode key = press.keysym.sym;
-  const uint16_t mods = press.keysym.mod;
-  const bool alt = (mods & KMOD_ALT) != 0;
-  const bool ctrl = (mods & KMOD_CTRL) != 0;
-  if (int scan = ExtendedScanCode(key); scan != 0) return Extended(scan);
-  if (alt) {
-    if (int scan = AltScanCode(key); scan != 0) return Extended(scan);
-    return {};
-  }
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return "\r";
-    case SDLK_ESCAPE:
-      return "\x1b";
-    case SDLK_BACKSPACE:
-      return "\b";
-    case SDLK_TAB:
-      return (mods & KMOD_SHIFT) != 0 ? Extended(15) : std::string("\t");
-    default:
-      break;
-  }
-  if (ctrl && key >= SDLK_a && key <= SDLK_z) {
-    return std::string(1, static_cast<char>(key - SDLK_a + 1));
-  }
-  return {};
+// A drawing program tells the owner that the picture or the pointer changed:
+// at most at the display's rate, unless `now` (it is about to sleep).
+void TellOwnerOfPicture(bool now) {
+  if (g_display.owner || g_display.wake_fd < 0 || g_display.segment == nullptr) return;
+  DisplaySegment& segment = *g_display.segment;
+  if (segment.owner_has_window == 0) return;
+  const uint32_t change = segment.change_count.load(std::memory_order_acquire);
+  const uint32_t pointer = segment.pointer_change_count;
+  if (change == g_display.told_change && pointer == g_display.told_pointer) return;
+  const int64_t now_us = MonotonicUs();
+  if (!now && now_us - g_display.told_us < kFrameIntervalUs) return;
+  g_display.told_change = change;
+  g_display.told_pointer = pointer;
+  g_display.told_us = now_us;
+  WakeOwner();
 }
 
-void QueueTextInput(const char* utf8) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8);
-  while (*bytes != 0) {
-    char32_t code_point = 0;
-    int extra = 0;
-    if (*bytes < 0x80) {
-      code_point = *bytes;
-    } else if ((*bytes & 0xE0) == 0xC0) {
-      code_point = *bytes & 0x1F;
-      extra = 1;
-    } else if ((*bytes & 0xF0) == 0xE0) {
-      code_point = *bytes & 0x0F;
-      extra = 2;
-    } else if ((*bytes & 0xF8) == 0xF0) {
-      code_point = *bytes & 0x07;
-      extra = 3;
-    } else {
-      ++bytes;
-      continue;
-    }
-    ++bytes;
-    bool ok = true;
-    for (int i = 0; i < extra; ++i) {
-      if ((*bytes & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      code_point = (code_point << 6) | (*bytes & 0x3F);
-      ++bytes;
-    }
-    if (!ok) continue;
-    int code = UnicodeToCp437(code_point);
-    if (code >= 32 && code != 127) PushKey(std::string(1, static_cast<char>(code)));
+void SleepFor(int64_t microseconds) {
+  const int64_t end_us = MonotonicUs() + microseconds;
+  for (int64_t left_us = microseconds; left_us > 0; left_us = end_us - MonotonicUs()) {
+    timespec nap{static_cast<time_t>(left_us / 1000000),
+                 static_cast<long>(left_us % 1000000) * 1000};
+    nanosleep(&nap, nullptr);
   }
-}
-
-void HandleEvent(const SDL_Event& event, DisplaySegment& segment) {
-  // Under a script the script is the only input.
-  const bool take_input = segment.script_active == 0;
-  const int scale = g_display.scale;
-  switch (event.type) {
-    case SDL_MOUSEMOTION:
-      if (take_input) PlaceMouse(event.motion.x / scale, event.motion.y / scale);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      if (!take_input) break;
-      int bit = event.button.button == SDL_BUTTON_LEFT    ? 1
-                : event.button.button == SDL_BUTTON_RIGHT ? 2
-                                                          : 0;
-      PlaceMouse(event.button.x / scale, event.button.y / scale);
-      if (event.type == SDL_MOUSEBUTTONDOWN) {
-        segment.mouse_buttons |= bit;
-      } else {
-        segment.mouse_buttons &= ~bit;
-      }
-      break;
-    }
-    case SDL_KEYDOWN: {
-      if (!take_input) break;
-      std::string key = KeyTextForPress(event.key);
-      // Text input that follows a press which gave its own key (Alt+F) is
-      // not typed a second time; every press decides afresh.
-      g_display.swallow_text = !key.empty();
-      if (!key.empty()) PushKey(key);
-      break;
-    }
-    case SDL_TEXTINPUT:
-      if (take_input && !g_display.swallow_text) QueueTextInput(event.text.text);
-      g_display.swallow_text = false;
-      break;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) g_display.presented_once = false;
-      break;
-    case SDL_QUIT:
-      if (take_input) PushKey("\x1b");
-      break;
-    default:
-      break;
-  }
-}
-
-void Present(DisplaySegment& segment) {
-  ComposeFrame(segment, g_display.frame.data());
-  SDL_UpdateTexture(g_display.texture, nullptr, g_display.frame.data(),
-                    kScreenWidth * static_cast<int>(sizeof(uint32_t)));
-  SDL_RenderClear(g_display.renderer);
-  SDL_RenderCopy(g_display.renderer, g_display.texture, nullptr, nullptr);
-  SDL_RenderPresent(g_display.renderer);
 }
 
 }  // namespace
 
+void WakeInputWaiters() {
+  DisplaySegment& segment = Display();
+  segment.input_sequence.fetch_add(1, std::memory_order_release);
+  FutexWakeAll(segment.input_sequence);
+}
+
+void WakeOwner() {
+  if (g_display.owner || g_display.wake_fd < 0) return;
+  const uint64_t one = 1;
+  ssize_t ignored = write(g_display.wake_fd, &one, sizeof one);
+  (void)ignored;
+}
+
+int OwnerWakeDescriptor() {
+  return g_display.owner ? g_display.wake_fd : -1;
+}
+
+void WakeClipboardWaiters() {
+  FutexWakeAll(Display().clipboard_answer);
+}
+
+void WaitForClipboardAnswer(uint32_t seen, int64_t timeout_us) {
+  const int64_t end_us = MonotonicUs() + timeout_us;
+  DisplaySegment& segment = Display();
+  for (;;) {
+    const uint32_t answer = segment.clipboard_answer.load(std::memory_order_acquire);
+    const int64_t left_us = end_us - MonotonicUs();
+    if (answer != seen || left_us <= 0) return;
+    FutexWait(segment.clipboard_answer, seen, left_us);
+  }
+}
+
 void PumpDisplay() {
-  if (g_display.window == nullptr || g_display.segment == nullptr) return;
-  DisplaySegment& segment = *g_display.segment;
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
-    LockDisplay();
-    HandleEvent(event, segment);
-    UnlockDisplay();
+  if (g_display.segment == nullptr) return;
+  if (WindowIsOpen()) {
+    ServeWindow();
+  } else {
+    TellOwnerOfPicture(false);
   }
-  const uint32_t change = segment.change_count.load(std::memory_order_acquire);
-  const uint32_t pointer = segment.pointer_change_count;
-  if (g_display.presented_once && change == g_display.presented_change &&
-      pointer == g_display.presented_pointer) {
-    return;
-  }
-  const int64_t now_us = MonotonicUs();
-  if (g_display.presented_once && now_us - g_display.last_present_us < kFrameIntervalUs) return;
-  Present(segment);
-  g_display.presented_change = change;
-  g_display.presented_pointer = pointer;
-  g_display.presented_once = true;
-  g_display.last_present_us = now_us;
 }
 
 void PumpDisplayFor(double seconds) {
-  const int64_t end_us = MonotonicUs() + static_cast<int64_t>(seconds * 1e6);
+  if (!(seconds > 0)) return;
+  const auto microseconds = static_cast<int64_t>(seconds * 1e6);
+  if (WindowIsOpen()) {
+    const int64_t end_us = MonotonicUs() + microseconds;
+    for (int64_t left_us = microseconds; left_us > 0; left_us = end_us - MonotonicUs())
+      WaitInWindow(left_us);
+    return;
+  }
+  TellOwnerOfPicture(microseconds >= kFrameIntervalUs);
+  SleepFor(microseconds);
+}
+
+void WaitForInput(uint32_t seen, int64_t timeout_us) {
+  if (g_display.segment == nullptr || timeout_us <= 0) return;
+  if (WindowIsOpen()) {
+    WaitInWindow(timeout_us);
+    return;
+  }
+  TellOwnerOfPicture(true);
+  FutexWait(g_display.segment->input_sequence, seen, timeout_us);
+}
+
+bool AwaitChild(int pid, int& status) {
+  if (WindowIsOpen()) return AwaitChildInWindow(pid, status);
+  TellOwnerOfPicture(true);
   for (;;) {
-    PumpDisplay();
-    const int64_t left_us = end_us - MonotonicUs();
-    if (left_us <= 0) break;
-    const int64_t nap_us = left_us < 4000 ? left_us : 4000;
-    timespec nap{0, static_cast<long>(nap_us * 1000)};
-    nanosleep(&nap, nullptr);
+    const pid_t done = waitpid(pid, &status, 0);
+    if (done == pid) return true;
+    if (done < 0 && errno != EINTR) return false;
   }
 }

@@ -14,8 +14,13 @@
 // the child attaches to descriptor N (checking size, magic and layout). Nothing
 // is left in the file system when the owner ends, however it ends.
 //
-// An owner that waits for a child keeps the window alive by calling
-// PumpDisplay() every few milliseconds (or PumpDisplayFor()) while it waits.
+// Waiting is asleep. The owner wakes a program that waits for input through
+// a futex word in the segment (input_sequence), bumped with every input it
+// writes; a drawing program tells the owner that the picture changed (and
+// asks for tones and the host's clipboard) through the owner's event
+// descriptor, whose number the segment holds and which children inherit. An
+// owner that shows the window sleeps in the window's event wait, also while
+// it waits for a child (AwaitChild).
 
 #include <atomic>
 #include <cstdint>
@@ -29,9 +34,11 @@ inline constexpr int kGraphicsTextRows = 30;
 inline constexpr int kTextModeRows = 25;
 inline constexpr int kKeyQueueSize = 64;
 inline constexpr int kScriptPathMax = 1024;
+inline constexpr int kButtonQueueSize = 32;
+inline constexpr int kClipboardMax = 4096;  // bytes of code page 437 text
 
 inline constexpr uint32_t kDisplayMagic = 0x4F56444Du;  // "OVDM"
-inline constexpr uint32_t kDisplayLayoutVersion = 2;
+inline constexpr uint32_t kDisplayLayoutVersion = 3;
 
 // The standard 16-colour palette, red, green, blue.
 inline constexpr uint8_t kPaletteRgb[16][3] = {
@@ -42,6 +49,12 @@ inline constexpr uint8_t kPaletteRgb[16][3] = {
 };
 
 enum class DisplayMode : uint8_t { kText = 0, kGraphics = 1 };
+
+// A press or release of the mouse buttons, where it happened.
+struct ButtonTransition {
+  int32_t buttons = 0;  // the buttons held after it
+  int32_t x = 0, y = 0;
+};
 
 // The shared segment. Every field is written only by platform/.
 struct DisplaySegment {
@@ -65,6 +78,11 @@ struct DisplaySegment {
   int32_t hot_x = 0, hot_y = 0;
   uint32_t pointer_change_count = 0;  // bumped when the pointer moves or changes
 
+  // Presses and releases the window saw that no read has returned yet, so
+  // that a press and release between two reads still reach the program.
+  ButtonTransition button_queue[kButtonQueueSize] = {};
+  uint32_t button_head = 0, button_tail = 0;
+
   // Keys as DOS key texts: one character, or 0 followed by a scan code.
   uint8_t key_len[kKeyQueueSize] = {};
   uint8_t key_bytes[kKeyQueueSize][2] = {};
@@ -86,6 +104,26 @@ struct DisplaySegment {
   int64_t virtual_clock_us = 0;  // microseconds since the session began
   int64_t virtual_epoch_s = 0;   // local wall time at the session's start, seconds since 1970
   int64_t clock_offset_s = 0;    // set by setting the date or time
+
+  // Wake-ups (the header comment). The owner bumps input_sequence with every
+  // input it writes and wakes the waiters on it.
+  std::atomic<uint32_t> input_sequence{0};
+  int32_t owner_wake_fd = -1;  // the owner's event descriptor, -1 when it has none
+
+  // A tone asked of the owner: tone_sequence is bumped with each request.
+  uint32_t tone_sequence = 0;
+  int32_t tone_hz = 0;
+  int32_t tone_ms = 0;
+
+  // The clipboard, code page 437 text. A program that sets it bumps
+  // clipboard_set; one that wants the host's text bumps clipboard_request
+  // and waits until the owner has copied it here and set clipboard_answer
+  // (a futex word) to that request.
+  uint32_t clipboard_length = 0;
+  char clipboard_text[kClipboardMax] = {};
+  uint32_t clipboard_set = 0;
+  uint32_t clipboard_request = 0;
+  std::atomic<uint32_t> clipboard_answer{0};
 };
 
 enum class VideoKind { kWindow, kHeadless };
@@ -103,10 +141,21 @@ DisplaySegment& Display();
 std::string DisplayHandoffName();
 // Processes window events and shows the surface when it changed (at most at
 // the display's rate). Called by every input read; cheap when nothing changed.
-// Does nothing in a program that does not show the window.
+// In a program that does not show the window it tells the owner, at most at
+// the display's rate, that the picture changed.
 void PumpDisplay();
-// Pumps the display for a while (a process that waits, a tone).
+// Lets time pass, asleep, with the window alive (a pause, a tone).
 void PumpDisplayFor(double seconds);
+// Sleeps until input arrives or `timeout_us` passed, whichever is first:
+// in the window's event wait for the program that shows it, on the input
+// futex otherwise. The owner is told first of any change to the picture.
+// `seen` is input_sequence as it was before the caller looked for input, so
+// that input written meanwhile ends the wait at once.
+void WaitForInput(uint32_t seen, int64_t timeout_us);
+// Waits for the child `pid` to end and reaps it, keeping the window alive
+// meanwhile when this program shows it. `status` is waitpid's. False when
+// the child cannot be waited for.
+bool AwaitChild(int pid, int& status);
 // For tests: a fresh private headless segment, whatever the environment says.
 void OpenHeadlessDisplayForTest();
 void CloseDisplay();
@@ -124,8 +173,28 @@ int QueuedKeyCount();
 
 // Moves the mouse to (x, y), confined to the range (callers hold the lock).
 void PlaceMouse(int x, int y);
+// A press or release seen by the window at (x, y): the new button state,
+// also queued until a read returns it (callers hold the lock). A full queue
+// drops its oldest transition.
+void NoteButtons(int buttons, int x, int y);
+// The oldest queued transition, if any (callers hold the lock).
+bool PopButtonTransition(ButtonTransition& transition);
+// Wakes every program waiting for input (after input was written).
+void WakeInputWaiters();
+// Tells the owner that something awaits it: a changed picture, a tone, the
+// clipboard. Does nothing in the owner itself or without an owner's
+// descriptor.
+void WakeOwner();
+// The owner's event descriptor in the owner itself, else -1.
+int OwnerWakeDescriptor();
+// Wakes the programs waiting for the owner's answer to a clipboard request.
+void WakeClipboardWaiters();
+// Sleeps until clipboard_answer differs from `seen` or `timeout_us` passed.
+void WaitForClipboardAnswer(uint32_t seen, int64_t timeout_us);
 
 // The picture the window shows: the surface through the palette as 0xAARRGGBB
 // with the pointer drawn on top when it is shown (counter 0). `argb` holds
 // kScreenWidth * kScreenHeight values.
 void ComposeFrame(const DisplaySegment& segment, uint32_t* argb);
+// The same for the rows first_row..last_row only; the others are left alone.
+void ComposeFrameRows(const DisplaySegment& segment, uint32_t* argb, int first_row, int last_row);

@@ -228,6 +228,22 @@ DosError CreatePrivateFile(std::string_view dos_name, std::string_view bytes) {
   return DosError::kNone;
 }
 
+DosError TryCreateNewFile(std::string_view dos_name) {
+  Result<std::string> host = HostPath(dos_name);
+  if (!host.ok()) return host.error;
+  int fd = open(host.value.c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return ErrorForHost(errno, host.value);
+  struct stat made;
+  const bool known = fstat(fd, &made) == 0;
+  close(fd);
+  struct stat now;
+  if (known && lstat(host.value.c_str(), &now) == 0 && now.st_dev == made.st_dev &&
+      now.st_ino == made.st_ino)
+    unlink(host.value.c_str());
+  return DosError::kNone;
+}
+
 // ---- Handles --------------------------------------------------------------------
 
 Result<int> OpenFile(std::string_view dos_name, OpenMode mode) {

@@ -29,6 +29,11 @@ DosError AppendToFile(std::string_view dos_name, std::string_view bytes);
 // directory) is removed first, and the new one is created exclusively
 // without following links, so nothing planted there is written through.
 DosError CreatePrivateFile(std::string_view dos_name, std::string_view bytes);
+// Checks that a new file of that name can be made: creates it exclusively,
+// without following a link and without blocking, then removes it again, and
+// only when the entry is still the file it made. An existing entry of any
+// kind (a dangling link too): kFileExists.
+DosError TryCreateNewFile(std::string_view dos_name);
 
 enum class OpenMode : uint8_t {
   kRead,       // existing file

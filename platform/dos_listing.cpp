@@ -275,6 +275,18 @@ Result<HostDirEntry> StatDirectory(std::string_view dos_directory) {
   return Result<HostDirEntry>{HostEntryOf("", own, followed ? &target : nullptr)};
 }
 
+Result<HostDirEntry> StatEntry(std::string_view dos_path) {
+  Result<std::string> host = HostPath(dos_path);
+  if (!host.ok()) return Result<HostDirEntry>::Fail(host.error);
+  struct stat own;
+  if (lstat(host.value.c_str(), &own) != 0) {
+    return Result<HostDirEntry>::Fail(ErrorForHost(errno, host.value));
+  }
+  struct stat target;
+  bool followed = S_ISLNK(own.st_mode) && stat(host.value.c_str(), &target) == 0;
+  return Result<HostDirEntry>{HostEntryOf("", own, followed ? &target : nullptr)};
+}
+
 Result<std::string> HostPathOfEntry(std::string_view dos_directory, std::string_view host_name) {
   if (!IsEntryName(host_name)) return Result<std::string>::Fail(DosError::kBadFileName);
   Result<HostResolution> resolved = Resolve(dos_directory);

@@ -80,6 +80,10 @@ Result<std::vector<HostDirEntry>> ReadDirectoryEntries(std::string_view dos_dire
 // The entry of a DOS directory itself (for ".." and for the directory a
 // listing shows): the kind, date and identity; the name is left empty.
 Result<HostDirEntry> StatDirectory(std::string_view dos_directory);
+// The entry a DOS path names, whatever it is (kinds as ReadDirectoryEntries
+// gives them), from lstat and stat; nothing is opened. The name is left
+// empty. Missing: kFileNotFound, or kPathNotFound when its directory is.
+Result<HostDirEntry> StatEntry(std::string_view dos_path);
 // The host path of the entry named exactly host_name in a DOS directory; the
 // name is never read as a path (a "" in it stays a character). A name that
 // is empty, ".", "..", or holds "/" or NUL: kBadFileName.

@@ -34,7 +34,7 @@ bool ParseDriveKind(std::string_view text, DriveKind& kind) {
   return true;
 }
 
-// One "LETTER=HOSTDIR[:KIND[:LABEL]]" entry; false when it is not understood.
+// One "LETTER=HOSTDIR[:KIND[:LABEL[:DISK]]]" entry; false when it is not understood.
 bool ParseDriveEntry(std::string_view entry, DriveSlot& slot) {
   entry = Trim(entry);
   if (entry.size() < 3 || entry[1] != '=') return false;
@@ -54,14 +54,25 @@ bool ParseDriveEntry(std::string_view entry, DriveSlot& slot) {
       kind_text = kind_text.substr(0, split);
     }
   }
+  std::string_view disk;
+  const size_t disk_colon = label.find(':');
+  if (disk_colon != std::string_view::npos) {
+    disk = Trim(label.substr(disk_colon + 1));
+    label = label.substr(0, disk_colon);
+  }
   if (dir.empty() || dir.front() != '/' || dir.find('\0') != std::string_view::npos) return false;
   DriveKind kind = DriveKind::kFixed;
   if (!ParseDriveKind(Trim(kind_text), kind)) return false;
+  if (!disk.empty()) {
+    const bool floppy = kind == DriveKind::kFloppy35 || kind == DriveKind::kFloppy525;
+    if (!floppy || disk.front() != '/' || disk.find('\0') != std::string_view::npos) return false;
+  }
   slot = DriveSlot{};
   slot.info.letter = letter;
   slot.info.kind = kind;
   slot.info.host_root = NormalizeHostText(dir);
   slot.info.label = std::string(label.substr(0, 11));
+  slot.info.disk = disk.empty() ? std::string() : NormalizeHostText(disk);
   char resolved[PATH_MAX];
   if (realpath(slot.info.host_root.c_str(), resolved) != nullptr) {
     slot.real_root = resolved;

@@ -25,12 +25,17 @@ struct DriveInfo {
   std::string host_root;  // host directory the drive is mapped onto, no trailing '/' (except "/")
   std::string label;      // volume label, at most 11 characters
   DriveKind kind = DriveKind::kNone;
+  std::string disk;  // floppy drives: host path of the block device or disk image, "" none
 };
 
 // Reads ORVANE_DRIVES, entries separated by ";":
-//   LETTER=HOSTDIR[:KIND[:LABEL]]      for example "C=/;D=/home/ann;E=/media/cdrom:cdrom:DISC1"
+//   LETTER=HOSTDIR[:KIND[:LABEL[:DISK]]]   for example "C=/;D=/home/ann;E=/media/cdrom:cdrom:DISC1"
 // KIND is fixed (the default), cdrom, floppy (5.25 inch) or floppy35; LABEL is
-// cut to 11 characters ("KIND,LABEL" is read the same way). HOSTDIR must be
+// cut to 11 characters ("KIND,LABEL" is read the same way). DISK, for a
+// floppy drive only, is the absolute host path of the block device or disk
+// image that formatting and copying disks act on ("A=/mnt/fd:floppy35::/dev/fd0";
+// HOSTDIR is where its files are seen); an entry with DISK on another kind,
+// or a DISK that is not absolute, is left out. HOSTDIR must be
 // absolute; entries that are not understood are left out. Without the
 // variable, or when no entry is usable, drive C is "/".
 // The current drive and directory start from the process's working directory

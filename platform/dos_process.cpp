@@ -17,8 +17,6 @@ using namespace dos_internal;
 
 namespace {
 
-constexpr int kPollSleepMs = 5;
-
 pid_t StartChild(const std::string& host_dir, const char* program, char* const* argv,
                  bool search_path) {
   std::fflush(nullptr);
@@ -36,19 +34,11 @@ pid_t StartChild(const std::string& host_dir, const char* program, char* const* 
 
 int WaitForChild(pid_t pid) {
   if (pid < 0) return -1;
-  while (true) {
-    int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-      return -1;
-    }
-    if (done < 0 && errno != EINTR) return -1;
-    PumpDisplay();
-    timespec pause{0, kPollSleepMs * 1000000L};
-    nanosleep(&pause, nullptr);
-  }
+  int status = 0;
+  if (!AwaitChild(pid, status)) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
 }
 
 Result<std::string> HostDirectoryFor(std::string_view dos_directory) {

@@ -1,11 +1,19 @@
 // Mouse driver, keyboard, clock and tones over the display segment.
 //
 // Every read and clock query pumps the window (when this program shows it)
-// and is one poll of the input script (script.h). Without a script, a read
-// that finds nothing new sleeps about a millisecond.
+// and is one poll of the input script (script.h).
+//
+// Without a script, a read that finds nothing new sleeps until input comes
+// or the clock next moves, whichever is first. The clock moves in ticks (and
+// the clock text in whole seconds), so nothing timed can fall due between
+// two of its steps: waking at the next step keeps every deadline exact (the
+// caret, a held button's repeat, a double click, the clock, the saver's
+// delay) while an idle program sleeps. A loop sleeps once a round: a read
+// sleeps only when the same kind of read was made since the last wake-up,
+// and never while keys or button transitions are still queued. Under a
+// script nothing sleeps: the virtual clock steps with every poll.
 #include "platform/input.h"
 
-#include <SDL.h>
 #include <time.h>
 
 #include <algorithm>
@@ -14,13 +22,12 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/presenter.h"
 #include "platform/script.h"
 
 namespace {
 
 constexpr double kTicksPerSecond = 1193180.0 / 65536.0;
-constexpr int kAudioRate = 44100;
-constexpr int16_t kToneAmplitude = 6000;
 constexpr int kBeepHz = 800;
 constexpr double kBeepSeconds = 0.25;
 
@@ -32,34 +39,69 @@ constexpr uint16_t kArrowPointerMask[16] = {0x0000, 0x4000, 0x6000, 0x7000, 0x78
                                             0x7E00, 0x7F00, 0x7F80, 0x7C00, 0x6C00, 0x4600,
                                             0x0600, 0x0300, 0x0300, 0x0000};
 
+enum ReadKind { kMouseRead = 0, kKeyRead = 1, kReadKinds = 2 };
+
 struct InputState {
   MouseState last_mouse;
   bool have_last_mouse = false;
-  SDL_AudioDeviceID audio = 0;
-  bool audio_failed = false;
-  int idle_reads = 0;  // reads in a row that found nothing new
+  // Reads of each kind since the last wake-up (see the header comment).
+  int reads_since_wake[kReadKinds] = {};
+  uint32_t seen_input = 0;  // the input sequence when the last read began
 };
 InputState g_input;
 
-// A read that finds nothing new sleeps about a millisecond; once nothing has
-// happened for a few hundred reads (a moment of idleness), a few milliseconds,
-// still well under a frame. An idle window then costs almost nothing.
-constexpr int kBriefNapReads = 400;
-constexpr long kBriefNapNs = 1000000;
-constexpr long kIdleNapNs = 4000000;
+// A margin after the clock's next step, so that a wake-up finds it taken.
+constexpr int64_t kStepMarginUs = 300;
 
-void Nap() {
-  timespec nap{0, g_input.idle_reads < kBriefNapReads ? kBriefNapNs : kIdleNapNs};
-  if (g_input.idle_reads < kBriefNapReads) ++g_input.idle_reads;
-  nanosleep(&nap, nullptr);
+// Microseconds from now until the host clock's next tick or whole second.
+int64_t UntilNextClockStep() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t second_us = now.tv_nsec / 1000;
+  const int64_t next_second_us = 1000000 - second_us;
+  // Ticks count from midnight; the fraction of a second is enough here,
+  // since a tick's phase within a second depends on the whole day.
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  const int64_t day_us =
+      ((static_cast<int64_t>(timegm(&local)) % 86400 + 86400) % 86400) * 1000000 + second_us;
+  const double tick = std::floor(static_cast<double>(day_us) * kTicksPerSecond / 1e6);
+  const auto next_tick_us = static_cast<int64_t>(std::ceil((tick + 1) * 1e6 / kTicksPerSecond));
+  return std::min(next_second_us, next_tick_us - day_us) + kStepMarginUs;
 }
 
-void NoteActivity() {
-  g_input.idle_reads = 0;
+// Called by a read that found nothing new. Returns true when it slept (the
+// read then looks again).
+bool SleepIfIdle(ReadKind kind) {
+  if (ScriptActive() || !DisplayIsOpen()) return false;
+  int& reads = g_input.reads_since_wake[kind];
+  if (reads == 0) {
+    ++reads;
+    return false;
+  }
+  DisplaySegment& segment = Display();
+  if (segment.input_sequence.load(std::memory_order_acquire) != g_input.seen_input ||
+      segment.key_head != segment.key_tail || segment.button_head != segment.button_tail) {
+    return false;
+  }
+  WaitForInput(g_input.seen_input, UntilNextClockStep());
+  for (int& count : g_input.reads_since_wake)
+    count = 0;
+  reads = 1;
+  return true;
+}
+
+// A read found something: the loop that made it is awake.
+void NoteActivity(ReadKind kind) {
+  for (int& count : g_input.reads_since_wake)
+    count = 0;
+  g_input.reads_since_wake[kind] = 1;
 }
 
 // One poll: the window's events, then the script.
 void Poll() {
+  if (DisplayIsOpen())
+    g_input.seen_input = Display().input_sequence.load(std::memory_order_acquire);
   PumpDisplay();
   PollScript();
 }
@@ -142,29 +184,6 @@ bool SetWallClock(tm parts, int64_t current_wall) {
   return clock_settime(CLOCK_REALTIME, &value) == 0;
 }
 
-bool OpenAudio() {
-  if (g_input.audio != 0) return true;
-  if (g_input.audio_failed) return false;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    g_input.audio_failed = true;
-    return false;
-  }
-  SDL_AudioSpec want{};
-  want.freq = kAudioRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = 1024;
-  SDL_AudioSpec have{};
-  g_input.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (g_input.audio == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    g_input.audio_failed = true;
-    return false;
-  }
-  SDL_PauseAudioDevice(g_input.audio, 0);
-  return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -205,18 +224,37 @@ void HidePointer() {
   UnlockDisplay();
 }
 
-MouseState ReadMouse() {
-  Poll();
+namespace {
+
+// The oldest press or release not yet returned, else the present state.
+MouseState SampleMouse() {
   DisplaySegment& segment = Display();
   LockDisplay();
-  const MouseState state{segment.mouse_buttons, segment.mouse_x, segment.mouse_y};
+  MouseState state{segment.mouse_buttons, segment.mouse_x, segment.mouse_y};
+  ButtonTransition transition;
+  if (PopButtonTransition(transition)) state = {transition.buttons, transition.x, transition.y};
   UnlockDisplay();
-  const bool unchanged = g_input.have_last_mouse && state.buttons == g_input.last_mouse.buttons &&
-                         state.x == g_input.last_mouse.x && state.y == g_input.last_mouse.y;
+  return state;
+}
+
+}  // namespace
+
+MouseState ReadMouse() {
+  Poll();
+  MouseState state = SampleMouse();
+  const auto same = [](const MouseState& a, const MouseState& b) {
+    return a.buttons == b.buttons && a.x == b.x && a.y == b.y;
+  };
+  if (g_input.have_last_mouse && same(state, g_input.last_mouse)) {
+    if (SleepIfIdle(kMouseRead)) {
+      Poll();
+      state = SampleMouse();
+    }
+  } else {
+    NoteActivity(kMouseRead);
+  }
   g_input.last_mouse = state;
   g_input.have_last_mouse = true;
-  if (!unchanged) NoteActivity();
-  if (unchanged && !ScriptActive()) Nap();
   return state;
 }
 
@@ -249,13 +287,25 @@ void SetPointerShapeMasks(const uint16_t screen_mask[16], const uint16_t pointer
 // Keyboard
 // ---------------------------------------------------------------------------
 
-std::string ReadKey() {
-  Poll();
+namespace {
+
+std::string TakeKey() {
   LockDisplay();
   std::string key = PopKey();
   UnlockDisplay();
-  if (!key.empty()) NoteActivity();
-  if (key.empty() && !ScriptActive()) Nap();
+  return key;
+}
+
+}  // namespace
+
+std::string ReadKey() {
+  Poll();
+  std::string key = TakeKey();
+  if (key.empty() && SleepIfIdle(kKeyRead)) {
+    Poll();
+    key = TakeKey();
+  }
+  if (!key.empty()) NoteActivity(kKeyRead);
   return key;
 }
 
@@ -356,16 +406,18 @@ void Tone(int frequency_hz, double duration_s) {
     return;
   }
   if (DisplayVideoKind() == VideoKind::kHeadless) return;
-  if (frequency_hz >= 20 && frequency_hz <= 20000 && OpenAudio()) {
-    const auto samples = static_cast<size_t>(duration_s * kAudioRate);
-    std::vector<int16_t> wave(samples);
-    const double half_period = kAudioRate / (2.0 * frequency_hz);
-    for (size_t i = 0; i < samples; ++i) {
-      const bool high = static_cast<int64_t>(static_cast<double>(i) / half_period) % 2 == 0;
-      wave[i] = high ? kToneAmplitude : static_cast<int16_t>(-kToneAmplitude);
-    }
-    SDL_ClearQueuedAudio(g_input.audio);
-    SDL_QueueAudio(g_input.audio, wave.data(), static_cast<Uint32>(samples * sizeof(int16_t)));
+  const int milliseconds = static_cast<int>(std::min(duration_s, 60.0) * 1000);
+  if (WindowIsOpen()) {
+    PlayToneInWindow(frequency_hz, milliseconds);
+  } else {
+    // The window's owner plays it.
+    DisplaySegment& segment = Display();
+    LockDisplay();
+    segment.tone_hz = frequency_hz;
+    segment.tone_ms = milliseconds;
+    ++segment.tone_sequence;
+    UnlockDisplay();
+    WakeOwner();
   }
   PumpDisplayFor(duration_s);
 }
@@ -383,9 +435,5 @@ bool ScriptExhausted() {
 }
 
 void ResetInputForTest() {
-  if (g_input.audio != 0) {
-    SDL_CloseAudioDevice(g_input.audio);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
   g_input = InputState{};
 }

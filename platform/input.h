@@ -1,8 +1,11 @@
 #pragma once
-// Mouse, keyboard, clock and tones. Reads never block: a read that finds
-// nothing new sleeps about a millisecond so an idle loop stays cheap. With an
-// input script (ORVANE_INPUT) the clock is virtual and every read or clock
-// query is one poll of the script.
+// Mouse, keyboard, clock and tones. Reads return what is new, or the present
+// state: a loop that polls them keeps working as it would on DOS. A read that
+// finds nothing new in a loop that is idle sleeps until input comes or the
+// clock next moves (input.cpp tells the rule), so an idle program is asleep.
+// A press and its release are each returned, however quickly they follow
+// each other. With an input script (ORVANE_INPUT) the clock is virtual and
+// every read or clock query is one poll of the script.
 
 #include <cstdint>
 #include <string>

@@ -99,6 +99,40 @@ void AppendUtf8(std::string& out, char32_t code_point) {
   }
 }
 
+std::string Cp437ToUtf8Text(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code == '\t' || code == '\n' || code == '\r') {
+      out += c;
+    } else if (code != 0) {
+      AppendUtf8(out, Cp437ToUnicode(code));
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToCp437Text(std::string_view utf8, size_t max_bytes) {
+  std::string out;
+  const std::string text(utf8);
+  for (size_t pos = 0; pos < text.size() && out.size() < max_bytes;) {
+    const size_t start = pos;
+    const int64_t code_point = DecodeUtf8(text, pos);
+    if (code_point < 0) {
+      pos = start + 1;
+      continue;
+    }
+    if (code_point == '\t' || code_point == '\n' || code_point == '\r') {
+      out += static_cast<char>(code_point);
+    } else if (code_point >= 0x20 && code_point != 0x7F) {
+      const int code = UnicodeToCp437(static_cast<char32_t>(code_point));
+      out += code > 0 ? static_cast<char>(code) : '?';
+    }
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // [SECTION] Key names
 // ---------------------------------------------------------------------------

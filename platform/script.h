@@ -40,6 +40,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 inline constexpr int64_t kPollStepUs = 1000;
 inline constexpr int64_t kWaitStepUs = 10000;
@@ -72,3 +73,9 @@ char32_t Cp437ToUnicode(uint8_t code);
 int UnicodeToCp437(char32_t code_point);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t code_point);
+// Texts between code page 437 and the host's UTF-8 (the clipboard). Tab,
+// line feed and carriage return stay themselves; a code point without a code
+// becomes "?", other control characters and bytes that are not UTF-8 are
+// left out; the code page 437 text stops before `max_bytes`.
+std::string Cp437ToUtf8Text(std::string_view cp437);
+std::string Utf8ToCp437Text(std::string_view utf8, size_t max_bytes);

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -341,21 +340,8 @@ int StartProgramAndWait(const std::vector<std::string>& argv, std::string_view h
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   } else if (pid > 0) {
-    for (;;) {
-      pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) break;
-      if (done < 0 && errno != EINTR) {
-        status = -1;
-        break;
-      }
-      if (DisplayIsOpen()) PumpDisplay();
-      // Half a frame: the window keeps up with the display's rate and input
-      // reaches the program in time, while the owner stays nearly idle.
-      struct timespec pause {
-        0, 8000000
-      };
-      nanosleep(&pause, nullptr);
-    }
+    // Asleep until the program ends; the window stays alive meanwhile.
+    if (!AwaitChild(pid, status)) status = -1;
     if (status != -1) {
       if (WIFEXITED(status))
         result = WEXITSTATUS(status);

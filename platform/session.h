@@ -76,8 +76,8 @@ std::string AbsoluteHostPath(std::string_view host_path);
 bool HostFileIsExecutable(std::string_view host_path);
 
 // Starts a program with an argument list (no shell) in host_dir (the current
-// directory when empty) and waits for it, pumping the display meanwhile when
-// one is open. Returns the exit status (128 + signal for a signal), or -1
+// directory when empty) and waits for it, asleep, keeping the window alive when this
+// program shows it. Returns the exit status (128 + signal for a signal), or -1
 // when it could not be started.
 // With end_with_parent the program is sent SIGHUP should this process die.
 int StartProgramAndWait(const std::vector<std::string>& argv, std::string_view host_dir = {},

@@ -1,5 +1,7 @@
 // OVSHELL: the shell program.
 #include "assoc/editor.h"
+#include "editors/addtomenu.h"
+#include "editors/menuedit.h"
 #include "fileman/window.h"
 #include "platform/dos.h"
 #include "shell/editor_hooks.h"
@@ -9,5 +11,7 @@ int main(int argc, char** argv) {
   RegisterFileManager();
   RegisterEditorHooks();
   g_fm_hooks.association_chooser = &ShowAssocList;
+  RegisterMenuEditor();
+  RegisterAddToMenu();
   StartShell(CommandTail(argc, argv));
 }

@@ -639,11 +639,12 @@ Outcome Choose(Level& level, int position) {
 
 Outcome EditEntry(Level& level) {
   if (g_start_menu_hooks.edit_entry == nullptr) return Outcome::kStay;
-  const bool changed = g_start_menu_hooks.edit_entry(level.name, level.selected);
-  if (!changed) {
+  const int changed = g_start_menu_hooks.edit_entry(level.name, level.selected);
+  if (changed == 0) {
     LoadLevel(level);
     return Outcome::kStay;
   }
+  if (changed == 2) return Outcome::kCloseAll;
   return ReopenLevel(level) ? Outcome::kStay : Outcome::kCloseAll;
 }
 

@@ -148,9 +148,10 @@ int MenuPositionAt(const MenuPlacement& at, int last_position, int y);
 struct StartMenuHooks {
   // Starts entry p of the loaded-menu table; 32 when it was carried out.
   int (*launch)(int position) = nullptr;
-  // The editing context menu of an entry (right click). True when the menu
-  // file was changed, so that the level is read and drawn anew.
-  bool (*edit_entry)(const std::string& menu_name, int position) = nullptr;
+  // The editing context menu of an entry (right click): 0 nothing changed,
+  // 1 the level's menu file changed (the level is read and drawn anew),
+  // 2 other menus changed too (every level closes).
+  int (*edit_entry)(const std::string& menu_name, int position) = nullptr;
   // A help topic at (x, y).
   void (*help)(const std::string& topic, int x, int y) = nullptr;
   // The Options dialog.

@@ -95,6 +95,15 @@ void RestartToDesktop(benchmark::State& state) {
 }
 BENCHMARK(RestartToDesktop)->Unit(benchmark::kMillisecond);
 
+// The floor: starting a plain empty program and waiting for it the same way.
+void StartEmptyProgram(benchmark::State& state) {
+  unsetenv("ORVANE_DISPLAY");
+  for (auto _ : state) {
+    if (StartProgramAndWait({EMPTY_PROGRAM_PATH}) != 0) state.SkipWithError("it did not run");
+  }
+}
+BENCHMARK(StartEmptyProgram)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

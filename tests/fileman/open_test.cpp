@@ -79,6 +79,17 @@ TEST_F(OpenTest, HostNamesJoinTheirDirectoryUnchanged) {
   EXPECT_EQ(QuotedHostFile("C:\\", "x"), QuoteForShell(root_.string() + "/x"));
 }
 
+TEST_F(OpenTest, AnAssociationsProgramInItsDirectoryIsNamedByItsPath) {
+  fs::create_directories(root_ / "Tools");
+  std::ofstream(root_ / "Tools" / "view.sh") << "#!/bin/sh\n";
+  EXPECT_EQ(AssociationProgramWord("C:\\TOOLS\\", "VIEW.SH"), Host("Tools/view.sh"));
+  EXPECT_EQ(AssociationProgramWord("C:\\TOOLS\\", " view.sh "), Host("Tools/view.sh"));
+  // Not there: a command for the search path, as written.
+  EXPECT_EQ(AssociationProgramWord("C:\\TOOLS\\", "xdg-open"), "xdg-open");
+  EXPECT_EQ(AssociationProgramWord("C:\\NOWHERE\\", "view.sh"), "view.sh");
+  EXPECT_EQ(AssociationProgramWord("C:\\", "Tools\\view.sh"), "Tools\\view.sh");
+}
+
 TEST(PlaceholderDirectory, DropsTheBackslashOnlyAtTheEndOfAWordBelowARoot) {
   EXPECT_EQ(PlaceholderDirectory("C:\\src\\", true), "C:\\src");
   EXPECT_EQ(PlaceholderDirectory("C:\\src\\", false), "C:\\src\\");

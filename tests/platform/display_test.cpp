@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/input.h"
+#include "platform/presenter.h"
 #include "platform/script.h"
+#include "platform/sdl_library.h"
 
 namespace {
 
@@ -250,6 +254,142 @@ TEST_F(DisplayTest, WindowOpensPresentsAndCloses) {
   EXPECT_EQ(ReadKey(), "");
   CloseDisplay();
   EXPECT_FALSE(DisplayIsOpen());
+}
+
+// The window on SDL's dummy video driver, at scale 1.
+class WindowTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    env_.Set("ORVANE_VIDEO", nullptr);
+    env_.Set("DISPLAY", ":orvane-test");
+    env_.Set("SDL_VIDEODRIVER", "dummy");
+    env_.Set("ORVANE_SCALE", "1");
+    ASSERT_TRUE(OpenDisplay());
+    sdl_ = LoadSdlLibrary();
+    ASSERT_NE(sdl_, nullptr);
+  }
+  void PushButton(uint32_t type, uint8_t button, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = button;
+    event.button.x = x;
+    event.button.y = y;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    ASSERT_EQ(sdl_->SDL_PushEvent(&event), 1);
+  }
+  const SdlLibrary* sdl_ = nullptr;
+};
+
+// A press and its release that the window handles in one go still reach
+// the program as a press and then a release.
+TEST_F(WindowTest, AQuickClickInTheWindowIsNotLost) {
+  ReadMouse();
+  PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 20, 465);
+  PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 20, 465);
+  PumpDisplay();
+  const MouseState press = ReadMouse();
+  EXPECT_EQ(press.buttons, 1);
+  EXPECT_EQ(press.x, 20);
+  EXPECT_EQ(press.y, 465);
+  EXPECT_EQ(ReadMouse().buttons, 0);
+}
+
+// Run only by OwnerSharesTheHostClipboardWithItsChildren, in a child process.
+TEST(DisplayChild, DISABLED_UsesTheOwnersClipboard) {
+  ASSERT_TRUE(OpenDisplay());
+  ASSERT_FALSE(DisplayIsOwner());
+  EXPECT_EQ(DisplayVideoKind(), VideoKind::kWindow);
+  EXPECT_EQ(GetClipboardText(), "h\x82llo");  // the host's text, in code page 437
+  SetClipboardText("caf\x82 \x9C");
+}
+
+TEST_F(WindowTest, OwnerSharesTheHostClipboardWithItsChildren) {
+  SetHostClipboardText("h\x82llo");  // as if another host program had copied it
+  char* host = sdl_->SDL_GetClipboardText();
+  ASSERT_NE(host, nullptr);
+  EXPECT_STREQ(host, "h\xC3\xA9llo");
+  sdl_->SDL_free(host);
+  const std::string handoff = DisplayHandoffName();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("ORVANE_DISPLAY", handoff.c_str(), 1);
+    execl("/proc/self/exe", "display_test", "--gtest_also_run_disabled_tests",
+          "--gtest_filter=DisplayChild.DISABLED_UsesTheOwnersClipboard",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_TRUE(AwaitChild(child, status));  // serves the child's requests meanwhile
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(HostClipboardText(), "caf\x82 \x9C");
+}
+
+// Run only by AWaitingProgramIsWokenByInput, in a child process: it waits
+// far longer than the test lets pass unless input wakes it.
+TEST(DisplayChild, DISABLED_WaitsForInput) {
+  ASSERT_TRUE(OpenDisplay());
+  const uint32_t seen = std::stoul(std::getenv("SEEN_SEQUENCE"));
+  const auto start = std::chrono::steady_clock::now();
+  WaitForInput(seen, 60 * 1000000);
+  // Woken, not ended by the time-out.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_NE(Display().input_sequence.load(), seen);
+  EXPECT_EQ(Display().mouse_buttons, 1);
+}
+
+TEST_F(DisplayTest, AWaitingProgramIsWokenByInput) {
+  ASSERT_TRUE(OpenDisplay());
+  const std::string handoff = DisplayHandoffName();
+  const std::string seen = std::to_string(Display().input_sequence.load());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("ORVANE_DISPLAY", handoff.c_str(), 1);
+    setenv("SEEN_SEQUENCE", seen.c_str(), 1);
+    execl("/proc/self/exe", "display_test", "--gtest_also_run_disabled_tests",
+          "--gtest_filter=DisplayChild.DISABLED_WaitsForInput", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  usleep(200000);  // the child is asleep by now (if not, it does not wait at all)
+  LockDisplay();
+  NoteButtons(1, 5, 5);
+  UnlockDisplay();
+  WakeInputWaiters();
+  // Within the test's time limit only if the wake-up reached it.
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Run only by ToneOfAChildIsPlayedByTheOwner, in a child process.
+TEST(DisplayChild, DISABLED_AsksForATone) {
+  ASSERT_TRUE(OpenDisplay());
+  ASSERT_FALSE(DisplayIsOwner());
+  Tone(440, 0.05);
+}
+
+TEST_F(WindowTest, ToneOfAChildIsPlayedByTheOwner) {
+  env_.Set("SDL_AUDIODRIVER", "dummy");
+  const std::string handoff = DisplayHandoffName();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("ORVANE_DISPLAY", handoff.c_str(), 1);
+    execl("/proc/self/exe", "display_test", "--gtest_also_run_disabled_tests",
+          "--gtest_filter=DisplayChild.DISABLED_AsksForATone", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_TRUE(AwaitChild(child, status));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Display().tone_sequence, 1u);
+  EXPECT_EQ(Display().tone_hz, 440);
+  EXPECT_EQ(Display().tone_ms, 50);
 }
 
 }  // namespace

@@ -95,6 +95,42 @@ TEST_F(InputTest, HeadlessWithoutScriptHasNoInput) {
   EXPECT_EQ(ReadMouse().buttons, 0);
 }
 
+// The window saw a press and its release (and a right click) before the
+// program read the mouse again: each is still returned, where it happened.
+TEST_F(InputTest, PressesAndReleasesBetweenTwoReadsAreEachReturned) {
+  ReadMouse();
+  LockDisplay();
+  NoteButtons(1, 20, 465);
+  PlaceMouse(30, 300);
+  NoteButtons(0, 30, 300);
+  NoteButtons(2, 31, 301);
+  NoteButtons(0, 31, 301);
+  PlaceMouse(40, 40);
+  UnlockDisplay();
+  const MouseState expected[] = {
+      {1, 20, 465}, {0, 30, 300}, {2, 31, 301}, {0, 31, 301}, {0, 40, 40}};
+  for (const MouseState& want : expected) {
+    const MouseState got = ReadMouse();
+    EXPECT_EQ(got.buttons, want.buttons);
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+  }
+}
+
+TEST_F(InputTest, AFullButtonQueueKeepsTheNewestTransitions) {
+  LockDisplay();
+  const int count = kButtonQueueSize + 5;
+  for (int i = 0; i < count; ++i)
+    NoteButtons(i % 2 == 0 ? 1 : 0, i, 0);
+  UnlockDisplay();
+  for (int i = count - kButtonQueueSize; i < count; ++i) {
+    const MouseState got = ReadMouse();
+    EXPECT_EQ(got.x, i);
+    EXPECT_EQ(got.buttons, i % 2 == 0 ? 1 : 0);
+  }
+  EXPECT_EQ(ReadMouse().buttons, (count - 1) % 2 == 0 ? 1 : 0);  // the state as it is now
+}
+
 TEST_F(InputTest, KeyQueueKeepsOrderAndDropsWhenFull) {
   LockDisplay();
   EXPECT_TRUE(PushKey("a"));

@@ -564,8 +564,11 @@ TEST_F(ScreenTest, LinesMatchThePerPixelReferenceForRandomLinesAndClips) {
         c.y2 = coordinate(kScreenHeight);
         break;
       case 2:  // short lines, often a point, whose few steps meet the clip's sides
-        c.x2 = c.x1 + int(random() % 9) - 4;
-        c.y2 = c.y1 + int(random() % 9) - 4;
+        // Widened and clamped: a start near the int range must not overflow.
+        c.x2 =
+            int(std::clamp<int64_t>(int64_t(c.x1) + int64_t(random() % 9) - 4, INT_MIN, INT_MAX));
+        c.y2 =
+            int(std::clamp<int64_t>(int64_t(c.y1) + int64_t(random() % 9) - 4, INT_MIN, INT_MAX));
         break;
       default: {
         c.x2 = coordinate(kScreenWidth);

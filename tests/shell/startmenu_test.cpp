@@ -712,16 +712,16 @@ TEST_F(StartMenuWindow, AMenuTheLauncherWroteShorterIsDrawnAnew) {
   EXPECT_EQ(g_seen.pixels, (std::vector<int>{RoleColour(role::kObjectBorder), kBackground}));
 }
 
-bool EditRecorder(const std::string& name, int position) {
+int EditRecorder(const std::string& name, int position) {
   g_seen.edited.push_back(name + ":" + std::to_string(position));
-  if (g_seen.edit_rewrites.empty()) return false;
+  if (g_seen.edit_rewrites.empty()) return 0;
   const std::string file = MenuFileName(name);
   if (g_seen.edit_rewrites == "-") {
     DeleteFile(file);
   } else {
     WriteFileAtomic(file, g_seen.edit_rewrites);
   }
-  return true;
+  return 1;
 }
 
 TEST_F(StartMenuWindow, EditedMenuIsReadAndDrawnAnewInThePlace) {
