@@ -2,6 +2,7 @@
 #include "assoc/editor.h"
 #include "editors/addtomenu.h"
 #include "editors/menuedit.h"
+#include "editors/shared_dialogs.h"
 #include "fileman/window.h"
 #include "platform/dos.h"
 #include "shell/editor_hooks.h"
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   g_fm_hooks.association_chooser = &ShowAssocList;
   RegisterMenuEditor();
   RegisterAddToMenu();
+  RegisterSharedDialogs();
   StartShell(CommandTail(argc, argv));
 }
