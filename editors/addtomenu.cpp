@@ -384,7 +384,10 @@ int RunChooser(int mode, std::string& menu_name, const MenuAddSource* source,
   Region(kListRegion).label = std::string(kStoreName);
   Region(kListRegion).state = 1;
   if (mode == kChooseMoveEntry || mode == kChooseMoveGroup) Region(0).label = "M o v e   T o";
-  if (mode == kChoosePrograms) Region(0).label = "P r o g r a m s";
+  if (mode == kChoosePrograms) {
+    Region(0).label = "P r o g r a m s";
+    Region(8).label = "Choose the program:";
+  }
   if (with_title) {
     Region(kTitleRegion).label = source != nullptr ? StartTitle(mode, *source) : std::string();
     Region(kTitleRegion).value = 1;

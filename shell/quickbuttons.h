@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/password.h"
 #include "shell/config.h"
 #include "shell/launch.h"
 
@@ -41,7 +42,6 @@ inline constexpr std::string_view kButtonPasswordPrompt = "Enter button's passwo
 inline constexpr std::string_view kEditButtonHelpTopic = "Edit Button Item";
 inline constexpr std::string_view kUndefinedButtonMessage =
     "Click with right mouse button to change properties.";
-inline constexpr std::string_view kPasswordPlaceholder = "********";
 
 namespace quick_dialog {
 inline constexpr int kX1 = 120, kY1 = 147, kX2 = 485, kY2 = 348;  // the screen area kept
