@@ -184,7 +184,7 @@ TEST_F(SharedDialogs, ButtonEditorTakesAStartMenuProgramButNotItsPassword) {
   QuickButtonForm form;
   form.password = kPasswordPlaceholder;
   // The chooser lists the programs by title: "Editor", then "Inner".
-  Script(std::string("wait 0.3\nclick 399 303\nwait 0.3\n") + Snap("wired_button_chooser") +
+  Script(std::string("wait 0.3\nclick 200 328\nwait 0.3\n") + Snap("wired_button_chooser") +
          "click 150 132\nwait 0.1\nkey Enter\nwait 0.3\n" + Snap("wired_button_from_menu") +
          "key Enter\nwait 0.3\n");
   ASSERT_TRUE(QuickButtonDialog(form));
