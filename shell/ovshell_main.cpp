@@ -3,9 +3,11 @@
 #include "editors/addtomenu.h"
 #include "editors/menuedit.h"
 #include "editors/shared_dialogs.h"
+#include "fileman/options.h"
 #include "fileman/window.h"
 #include "platform/dos.h"
 #include "shell/editor_hooks.h"
+#include "shell/options.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
@@ -15,5 +17,7 @@ int main(int argc, char** argv) {
   RegisterMenuEditor();
   RegisterAddToMenu();
   RegisterSharedDialogs();
+  RegisterOptionsDialogs();
+  g_options_hooks.file_manager_options = &FileManagerOptions;
   StartShell(CommandTail(argc, argv));
 }
