@@ -275,8 +275,9 @@ TEST_F(SharedDialogs, AssociationListTakesProgramsFromTheStartMenuUntilTheChoose
   Script(std::string("wait 0.3\nclick 174 266\nwait 0.3\n") + Snap("wired_assoc_chooser") +
          "click 150 132\nwait 0.1\nkey Enter\nwait 0.3\n" + Snap("wired_assoc_from_menu") +
          "click 305 225\ntype doc\nclick 358 225\nclick 157 336\nwait 0.3\n" +
-         "click 150 148\nwait 0.1\nkey Enter\nwait 0.3\nkey Esc\nwait 0.3\n" +
-         "key Esc\nwait 0.3\n" + Snap("wired_assoc_list_after") + "key Esc\nwait 0.3\n");
+         "click 150 148\nwait 0.1\nkey Enter\nwait 0.3\n" + Snap("wired_assoc_second_program") +
+         "key Esc\nwait 0.3\n" + "key Esc\nwait 0.3\n" + Snap("wired_assoc_list_after") +
+         "key Esc\nwait 0.3\n");
   ShowAssocList();
   EXPECT_TRUE(g_told.empty()) << g_told.front();
   ASSERT_EQ(g_assoc.record_count, 1);
