@@ -3,8 +3,9 @@
 # headless and scripted: the Start menu's "Edit Current Item", Icon... opens
 # the icon editor over the entry dialog; an icon is drawn, filled and stored
 # "On Disk", its name chosen in the file dialog; the entry then shows the
-# icon in the Start menu, also after a restart. Snapshots of each window are
-# left in the test directory.
+# icon in the Start menu, also after a restart; the Quick Start button
+# editor's Icon... opens the same editor and keeps what it returns. Snapshots
+# of each window are left in the test directory.
 set -u
 . "$(dirname "$0")/common.sh"
 [ -n "$probe" ] || fail "no png_probe given"
@@ -175,4 +176,33 @@ code=$?
 [ "$code" -eq 0 ] || fail "second session ended with $code: $(cat "$dir/again.out")"
 probe_is "icon after a restart" "$dir/start_menu_restarted.png" "7 11 4 4 6 11" \
   3,430 4,431 5,432 18,445 12,438 14,438
+# 3. The Quick Start button editor of the same shell: button 2's Icon...
+#    opens the icon editor; a red cell, Done; OK keeps the pixel text as the
+#    button's icon in orvane.ini.
+cat > "$dir/button.txt" <<SCRIPT
+wait 4
+click 300 134 right
+wait 0.5
+click 330 107
+wait 0.5
+click 435 279
+wait 0.5
+click 336 233
+click 152 174
+wait 0.2
+snap $dir/button_icon_editor.png
+click 195 301
+wait 0.5
+snap $dir/button_dialog_icon.png
+key Enter
+wait 0.5
+key Esc
+SCRIPT
+export ORVANE_INPUT="$dir/button.txt"
+"$orvane" > "$dir/button.out" 2>&1
+code=$?
+[ "$code" -eq 0 ] || fail "button session ended with $code: $(cat "$dir/button.out")"
+probe_is "button's icon editor" "$dir/button_icon_editor.png" "4 4" 152,174 253,172
+grep -aq ',IDRAW018018;' "$home/orvane.ini" ||
+  fail "no button holds the drawn icon: $(grep -a -A12 OSMENU "$home/orvane.ini" | tr -d '\r')"
 echo "icon editor session: passed"
