@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "toolkit/events.h"
+#include "toolkit/filedialog.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frames.h"
 #include "toolkit/help.h"
@@ -19,7 +20,6 @@
 #include "toolkit/msgbox.h"
 #include "toolkit/overlays.h"
 #include "toolkit/regions.h"
-#include "toolkit/textfield.h"
 #include "toolkit/toolkit.h"
 
 IconEditorState g_icon_editor;
@@ -424,7 +424,7 @@ void LoadInto(Editor& e, std::string_view text) {
   DrawGrid(e);
 }
 
-// The file chooser, or the prompt that stands in for it.
+// The file chooser: the file dialog unless another one was plugged in.
 std::string ChooseFile(int dialog_mode, std::string_view proposed, bool program_directory_only);
 
 std::string Pattern(const Editor& e) {
@@ -663,72 +663,13 @@ bool Finish(Editor& e, std::string& result) {
   return true;
 }
 
-// ---- The prompt used when no file chooser is registered --------------------
-
-std::string ChooseWithPrompt(int dialog_mode, std::string_view proposed,
-                             bool program_directory_only) {
-  constexpr int x1 = 120, y1 = 190, x2 = 520, y2 = 290;
-  KeptOverlay beneath = KeepOverlay("iconfile");
-  KeptScreenArea screen = KeepScreenArea("iconfile.bin", x1, y1, x2 + 4, y2 + 4);
-  ClearOverlay();
-  DefineRegion(0, x1, y1, x2, y1 + 19, 0, 0, 0, kind::kTitleBar).label =
-      dialog_mode == 1 ? "O p e n   I c o n" : "S a v e   I c o n   A s";
-  HitRegion& field = DefineRegion(1, x1 + 10, y1 + 46, x2 - 10, y1 + 64, 1, 1, 1, kind::kTextField);
-  std::string start(proposed);
-  if (start.find_first_of("*?") != std::string::npos) start = NameAfterSeparator(start);
-  if (start.find_first_of("*?") != std::string::npos) start.clear();
-  if (program_directory_only || InProgramDirectory(start)) start = NameAfterSeparator(start);
-  field.label = start;
-  field.value = 1;
-  HitRegion& label = DefineRegion(2, x1 + 10, y1 + 38, x2 - 10, y1 + 40, 0, 0, 0, kind::kLabel);
-  label.label = program_directory_only ? "File name (in the program directory):"
-                                       : "File name (" + std::string(proposed) + "):";
-  HitRegion& ok = DefineRegion(3, x1 + 110, y2 - 30, x1 + 190, y2 - 8, 1, 13, 1, kind::kButton);
-  ok.label = "OK";
-  ok.key = {'\r', ' '};
-  HitRegion& cancel = DefineRegion(4, x1 + 210, y2 - 30, x1 + 290, y2 - 8, 1, 27, 1, kind::kButton);
-  cancel.label = "Cancel";
-  cancel.key = {'\x1b', ' '};
-  DefineRegion(49, x1 + 4, y1 + 5, x2 + 4, y2 + 4, 0, 0, 0, kind::kShadow);
-  DefineRegion(50, x1, y1 + 20, x2, y2, 0, 0, 0, kind::kWindowBackground);
-  for (HitRegion& r : g_overlay.regions)
-    if (r.kind != 0) r.redraw = 1;
-  g_overlay.focused_field = 1;
-  g_overlay.caret_offset = 0;
-  PollEvent(3);
-  EditTextField(field_command::kFocus, 0);
-  // The proposal is selected: typing replaces it, an arrow key keeps it.
-  if (!start.empty()) TextFieldClipboard(1, ClipboardAction::kSelectAll);
-  std::string result;
-  for (;;) {
-    const int code = PollEvent(0);
-    if (code == 27 || UnexpectedErrorPending()) break;
-    if (code != 13) continue;
-    std::string typed = Region(1).label;
-    while (!typed.empty() && typed.back() == ' ')
-      typed.pop_back();
-    while (!typed.empty() && typed.front() == ' ')
-      typed.erase(0, 1);
-    if (typed.empty() || typed.find_first_of("*?") != std::string::npos) continue;
-    const bool full = typed.size() > 1 && (typed[1] == ':' || typed[0] == '\\');
-    if (full) {
-      result = typed;
-    } else if (IsBareName(typed)) {
-      result = g_settings.program_directory + typed;
-    } else {
-      continue;
-    }
-    break;
-  }
-  PutBackOverlay(beneath);
-  PutBackScreenArea(screen);
-  return result;
-}
-
 std::string ChooseFile(int dialog_mode, std::string_view proposed, bool program_directory_only) {
   if (g_icon_editor.chooser != nullptr)
     return g_icon_editor.chooser(dialog_mode, proposed, kDialogX, kDialogY, program_directory_only);
-  return ChooseWithPrompt(dialog_mode, proposed, program_directory_only);
+  int x = kDialogX, y = kDialogY;
+  return FileDialog(
+      dialog_mode, proposed, x, y,
+      program_directory_only ? std::string_view(g_settings.program_directory) : std::string_view());
 }
 
 }  // namespace
@@ -774,6 +715,7 @@ std::string EditIcon(std::string_view icon_text, int mode, int& width, int& heig
         int16_t(Region(iconedit_region::kShadow).y2 - kBinaryShorterBy);
   }
   g_overlay.focused_field = -1;
+  Region(iconedit_region::kPanel).state = int16_t(RoleColour(role::kEditIconBgrd));
 
   FillPixels(e.icon, 15);
   LoadIconText(passed_in, e.mode, e.view_x, e.view_y, e.icon);

@@ -18,8 +18,9 @@
 //
 // The window comes from the layout "editico2" (regions by number below); the
 // caller's regions are kept under "editicon" and the screen beneath under
-// "editico1.tmp". File names come from the file chooser (SetIconFileChooser);
-// without one a small prompt asks for a name.
+// "editico1.tmp". Load and Save As choose their files with the file dialog
+// (Open File and Save As at (50, 70)); tests may plug in another chooser
+// (SetIconFileChooser).
 //
 // Files. A referenced file must be a bare name in the program directory; any
 // other reference is ignored as a missing file is (the editor then starts
@@ -50,7 +51,7 @@ inline constexpr int kGrid = 2, kFirstSwatch = 3, kTransparentSwatch = 19, kView
                      kDefaultSwatch = 21, kDone = 22, kHelp = 23, kAbort = 24, kStoreLabel = 26,
                      kStore = 27, kLeftColour = 30, kRightColour = 31, kGridFrame = 35,
                      kWindowFrame = 36, kStatus = 37, kTransparentLabel = 41, kDefaultLabel = 42,
-                     kShadow = 49, kBackground = 50;
+                     kPanel = 43, kShadow = 49, kBackground = 50;
 }
 // Event codes.
 namespace iconedit_code {
@@ -75,10 +76,9 @@ struct IconPixels {
 // as. `proposed` is a pattern ("*.drw") or a full DOS name to start from;
 // (x, y) the dialog's corner. With `program_directory_only` only names in the
 // program directory may be chosen. Returns the chosen full DOS name, or ""
-// when cancelled. The file dialog is plugged in here by whoever sets up the
-// dialogs, for instance with a captureless lambda calling the dialog in the
-// same mode with the proposal as its file spec; the editor itself refuses a
-// name outside the program directory when only that directory may be used.
+// when cancelled. Without a chooser the editor uses the file dialog, which
+// then offers only the program directory when only that may be used; the
+// editor itself also refuses a name outside it.
 using IconFileChooser = std::string (*)(int mode, std::string_view proposed, int x, int y,
                                         bool program_directory_only);
 

@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
   }
   std::string dir = program.value;
   if (dir.back() != '\\') dir += '\\';
+  // The help file is looked for from the current directory, as in the shell.
+  if (ChangeDrive(dir[0]) != DosError::kNone || ChangeDirectory(dir) != DosError::kNone) {
+    std::fprintf(stderr, "iconedit_demo: cannot enter %s\n", argv[1]);
+    return 1;
+  }
   g_settings.program_directory = dir;
   g_settings.work_directory = dir;
   SetFontDirectory(dir);

@@ -446,8 +446,9 @@ TEST_F(IconEditorWindow, OnDiskSaveAsTakesOnlyTheProgramDirectory) {
   fs::create_directories(elsewhere);
   Result<std::string> other = DosDirectoryOf(elsewhere);
   ASSERT_TRUE(other.ok());
-  // Store: On Disk; Done; Yes; a name in another directory is refused (the
-  // message, then the prompt again), then a bare name is saved.
+  // Store: On Disk; Done; Yes; in the file dialog, which offers only the
+  // program directory, a name in another directory is not taken; then a
+  // bare name is saved.
   Script("click 322 351\nwait 0.3\nclick 240 370\nkey Enter\nkey Enter\ntype " + other.value +
          "x.drw\nkey Enter\nkey Enter\ntype here.drw\nkey Enter\n");
   EXPECT_EQ(Edit("", kIconTextMode), "IDRAWFILE=here.drw");
