@@ -356,7 +356,7 @@ void DropHelperButton(int button, int field) {
 // get the result; nothing changes when the window was cancelled.
 void RunHelper(int code) {
   using namespace quick_dialog;
-  if (code == kBrowseCode) {
+  if (code == kBrowseCode && g_quick_hooks.choose_program != nullptr) {
     const std::string chosen = g_quick_hooks.choose_program(DialogRegion(kCommandField1).label);
     if (chosen.empty()) return;
     if (HasLineBreak(chosen) || chosen.find('"') != std::string::npos) {
@@ -365,10 +365,10 @@ void RunHelper(int code) {
     }
     SetDialogField(kCommandField1,
                    chosen.find(' ') != std::string::npos ? '"' + chosen + '"' : chosen);
-  } else if (code == kIconCode) {
+  } else if (code == kIconCode && g_quick_hooks.edit_icon != nullptr) {
     const std::string icon = g_quick_hooks.edit_icon(DialogRegion(kIconField).label);
     if (!icon.empty()) SetDialogField(kIconField, icon);
-  } else {
+  } else if (code == kFromMenuCode && g_quick_hooks.take_menu_program != nullptr) {
     QuickButtonForm taken;
     if (!g_quick_hooks.take_menu_program(taken)) return;
     ShowFormFields(taken);
