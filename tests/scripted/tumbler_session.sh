@@ -33,6 +33,15 @@ snap $dir/turning_again.png
 key x
 wait 1
 snap $dir/back_key.png
+click 605 465
+wait 0.5
+click 333 330
+wait 0.5
+snap $dir/saver_dialog.png
+key Esc
+wait 0.3
+key Esc
+wait 0.3
 key Esc
 SCRIPT
 export ORVANE_INPUT="$dir/saver.txt"
@@ -43,11 +52,15 @@ code=$?
 # The saver chosen at the first start: the installed program, 60 s, enabled.
 graphics_line() { sed -n "${1}p" "$home/graphics.ini" | tr -d '\r'; }
 [ "$(graphics_line 49)" = "[SCREENSAVER]" ] || fail "graphics.ini line 49 is '$(graphics_line 49)'"
-[ "$(graphics_line 50)" = "$(dos_path "$bin/tumbler")" ] ||
-  fail "graphics.ini names the saver '$(graphics_line 50)', not $(dos_path "$bin/tumbler")"
+saver_dos="$(dos_path "$bin/tumbler" | tr '[:upper:]' '[:lower:]')"
+[ "$(graphics_line 50)" = "$saver_dos" ] ||
+  fail "graphics.ini names the saver '$(graphics_line 50)', not $saver_dos"
 [ "$(graphics_line 51)" = " 60 " ] || fail "the saver's delay is '$(graphics_line 51)'"
 [ "$(graphics_line 52)" = " 1 " ] || fail "the saver's flags are '$(graphics_line 52)'"
 
+# The screen-saver dialog shows the choice: enabled, the other flags off.
+got="$("$probe" "$dir/saver_dialog.png" 168,218 168,236 168,254 | tail -n +2 | tr '\n' ' ')"
+[ "$got" = "0 15 15 " ] || fail "the screen-saver dialog shows the flags as $got"
 python3 - "$here" "$dir" <<'PY' || fail "the saver's pictures are not what they should be"
 import sys
 sys.path.insert(0, sys.argv[1])

@@ -88,6 +88,10 @@ void ChooseInstalledSaver(const std::string& host_toolkit_file) {
   if (!HostFileIsExecutable(saver_host)) return;
   Result<std::string> saver = DosPathOfHost(saver_host);
   if (!saver.ok() || saver.value.find_first_of(",\"\r\n") != std::string::npos) return;
+  // The line holds the name in lower case, as the screen-saver dialog
+  // stores it; names are found without regard to case.
+  for (char& c : saver.value)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   std::string& content = text.value;
   size_t at = 0;
   for (int line = 1; line < kSaverProgramLine; ++line) {
