@@ -6,8 +6,11 @@
 # while it runs shows the picture partly turned (phase 1) or partly mirrored
 # (phase 2), exactly as far as it got; a mouse move, and in a second round a
 # key, ends it, and the desktop is back pixel for pixel (the clock's time,
-# which goes on meanwhile, aside). Then TUMBLER alone: with no display at
-# all it says so, headless it turns its own empty picture and ends on input.
+# which goes on meanwhile, aside), and the screen-saver dialog shows the
+# choice. The shell started alone shares its picture with the saver too.
+# Then TUMBLER alone: with no display at all it says so, headless it turns
+# its own empty picture and ends on input. Last, an installation on no
+# mapped drive leaves the saver's line empty.
 # Snapshots are left in the test directory.
 set -u
 . "$(dirname "$0")/common.sh"
@@ -180,4 +183,14 @@ from png_pixels import read_indices
 w, h, rows = read_indices(sys.argv[2])
 assert (w, h) == (640, 480) and all(row == bytes(640) for row in rows)
 PY
+# An installation on no mapped drive: the first start leaves the saver's
+# line empty (the shell then starts none) and keeps the rest.
+make_stand_in
+rm -rf "$home" && mkdir -p "$home"
+ORVANE_DRIVES="C=$dir" STANDIN_MODE=code "$orvane" > "$dir/unmapped.out" 2>&1
+code=$?
+[ "$code" -eq 5 ] || fail "the start with an unmapped installation ended with $code: $(cat "$dir/unmapped.out")"
+[ "$(graphics_line 49)" = "[SCREENSAVER]" ] && [ -z "$(graphics_line 50)" ] &&
+  [ "$(graphics_line 51)" = " 60 " ] && [ "$(graphics_line 52)" = " 1 " ] ||
+  fail "with an unmapped installation the saver lines are: $(sed -n 49,52p "$home/graphics.ini" | tr '\r\n' '|')"
 echo "tumbler session: all checks passed"
