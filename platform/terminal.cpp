@@ -319,6 +319,7 @@ bool OpenTerminal(Terminal& terminal) {
   terminal.screen = vterm_obtain_screen(terminal.vterm);
   vterm_screen_set_callbacks(terminal.screen, &kScreenCallbacks, &terminal);
   vterm_screen_enable_altscreen(terminal.screen, 1);
+  vterm_screen_set_damage_merge(terminal.screen, VTERM_DAMAGE_SCROLL);
   vterm_screen_reset(terminal.screen, 1);
   return true;
 }
