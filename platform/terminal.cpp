@@ -29,6 +29,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/script.h"
 
@@ -592,13 +593,14 @@ winsize TerminalSize() {
   return size;
 }
 
-// In the program's process: a session of its own with the terminal as its
-// controlling terminal and standard streams, a clean environment for it,
-// then the program.
+// In the program's process: a process group of its own in the terminal's
+// session, the terminal's foreground group (SIGTTOU is still ignored, as in
+// the host), the terminal as its standard streams, a clean environment, then
+// the program.
 [[noreturn]] void StartOnTerminal(int slave, const std::vector<std::string>& argv,
                                   const std::string& host_dir, bool search_path) {
-  setsid();
-  ioctl(slave, TIOCSCTTY, 0);
+  setpgid(0, 0);
+  tcsetpgrp(slave, getpid());
   for (int fd = 0; fd <= 2; ++fd) {
     dup2(slave, fd);
     fcntl(fd, F_SETFD, 0);  // also when the terminal already was one of them
@@ -731,16 +733,25 @@ int ExitCodeOf(int status) {
                                bool search_path) {
   // The runner's end ends the terminal, and with it the program (SIGHUP).
   prctl(PR_SET_PDEATHSIG, SIGHUP);
-  HostState host;
-  host.master = master;
+  // A used-up script starts nothing more.
+  if (ScriptActive() && Display().script_exhausted != 0) _exit(kScriptExhaustedExit);
+  // The host leads the terminal's session; the program runs in a group of
+  // its own there. So the program's end hangs up nothing: what it left
+  // running in the background goes on, as it would after a shell's command.
+  // The host takes the terminal back at the end, from the background.
+  signal(SIGTTOU, SIG_IGN);
+  setsid();
   // Opened before the program starts, so that the master side never reads
   // as closed before the program holds the terminal.
-  const int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave < 0) _exit(kCannotStartExit);
+  const int slave = open(slave_name.c_str(), O_RDWR | O_CLOEXEC);
+  if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) _exit(kCannotStartExit);
+  HostState host;
+  host.master = master;
   host.program = fork();
   if (host.program == 0) StartOnTerminal(slave, argv, host_dir, search_path);
   close(slave);
   if (host.program < 0 || !OpenTerminal(host.terminal)) _exit(kCannotStartExit);
+  setpgid(host.program, host.program);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   host.program_fd = static_cast<int>(syscall(SYS_pidfd_open, host.program, 0));
 
@@ -794,6 +805,8 @@ int ExitCodeOf(int status) {
   int status = 0;
   while (waitpid(host.program, &status, 0) < 0 && errno == EINTR) {
   }
+  // The host's own group in the foreground: its end hangs up only itself.
+  tcsetpgrp(master, getpgrp());
   std::fflush(nullptr);
   _exit(ExitCodeOf(status));
 }

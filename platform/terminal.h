@@ -13,12 +13,15 @@
 //   runner    the program that started it (the shell, or the start command
 //             for the restart batch file); waits for the host as for any
 //             child, keeping its window alive when it shows one
-//   host      forked from the runner; owns the pseudo-terminal's master side
-//             and the emulator, draws into the display segment and tells the
-//             owner, reads the keys (and, under a script, polls the script,
-//             so that `type`, `key`, `textdump` and `snap` go on)
-//   program   the text program, in a session of its own on the terminal;
-//             the host ends with its exit status
+//   host      forked from the runner; leads the terminal's session, owns
+//             the pseudo-terminal's master side and the emulator, draws into
+//             the display segment and tells the owner, reads the keys (and,
+//             under a script, polls the script, so that `type`, `key`,
+//             `textdump` and `snap` go on)
+//   program   the text program, in a process group of its own that is the
+//             terminal's foreground group (Ctrl+C reaches it); the host ends
+//             with its exit status. What the program leaves running in the
+//             background is not hung up by its end.
 // The host sleeps in poll() on the master, the program's process descriptor
 // and an event descriptor that a relay thread signals when input is written
 // (the display's input futex cannot be polled). It draws only the cells that

@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "cp437_font.h"
 #include "platform/display.h"
+#include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/script.h"
 
@@ -323,6 +325,32 @@ TEST_F(TerminalRunTest, ExitStatusesOfSignalsAndUnstartablePrograms) {
   int status = -2;
   ASSERT_TRUE(RunOnTerminal({"/nonexistent/program"}, dir_.string(), false, status));
   EXPECT_EQ(status, 127);
+}
+
+TEST_F(TerminalRunTest, WhatTheProgramLeavesInTheBackgroundGoesOn) {
+  EXPECT_EQ(Run("sleep 5 & echo $! > background.pid"), 0);
+  const pid_t background = std::atoi(Read("background.pid").c_str());
+  ASSERT_GT(background, 0);
+  // A hung-up process may linger a moment as a zombie: look at its state.
+  usleep(300000);
+  std::ifstream stat("/proc/" + std::to_string(background) + "/stat");
+  std::string pid, name, state;
+  stat >> pid >> name >> state;
+  EXPECT_EQ(name, "(sleep)");
+  EXPECT_EQ(state, "S") << "the program's background process was hung up";
+  kill(background, SIGKILL);
+}
+
+TEST_F(TerminalRunTest, CtrlCInterruptsTheProgramOnly) {
+  std::ofstream(dir_ / "script.txt") << "wait 0.5\nkey Ctrl+C\nwait 30\n";
+  ASSERT_TRUE(StartScript((dir_ / "script.txt").string(), 0));
+  EXPECT_EQ(Run("exec sleep 20"), 128 + SIGINT);
+}
+
+TEST_F(TerminalRunTest, AUsedUpScriptStartsNothing) {
+  Display().script_exhausted = 1;
+  EXPECT_EQ(Run("touch started.txt"), kScriptExhaustedExit);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "started.txt"));
 }
 
 TEST_F(TerminalRunTest, TheScriptsKeysReachTheProgram) {
