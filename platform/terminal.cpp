@@ -16,6 +16,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -659,9 +660,36 @@ struct HostState {
   int master = -1;
   bool master_open = true;  // false once the program's side is gone
   pid_t program = -1;
-  int program_fd = -1;  // the program's process descriptor, -1 without one
+  int child_signals = -1;  // SIGCHLD as a descriptor, -1 without one
   bool program_ended = false;
+  int program_status = 0;  // waitpid's, once it ended
+  bool status_known = false;
 };
+
+// Looks at the program after a SIGCHLD. A stopped program (a suspend
+// command that stops its whole group) has nobody here to bring it back: it
+// is continued at once, so that suspending does nothing, as on DOS.
+void CheckProgram(HostState& host) {
+  signalfd_siginfo info;
+  while (read(host.child_signals, &info, sizeof info) > 0) {
+  }
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(host.program, &status, WNOHANG | WUNTRACED);
+    if (done < 0 && errno == EINTR) continue;
+    if (done == host.program && WIFSTOPPED(status)) {
+      kill(-host.program, SIGCONT);
+      continue;
+    }
+    if (done == host.program) {
+      host.program_status = status;
+      host.status_known = true;
+    }
+    // Ended, or no such child any more.
+    if (done != 0) host.program_ended = true;
+    return;
+  }
+}
 
 // Keys written to the display go to the program; mouse presses meanwhile
 // mean nothing and are dropped, so that they do not reach the shell later.
@@ -741,19 +769,34 @@ int ExitCodeOf(int status) {
   // The host takes the terminal back at the end, from the background.
   signal(SIGTTOU, SIG_IGN);
   setsid();
+  // The program's stops and its end come as SIGCHLD, read from a descriptor.
+  signal(SIGCHLD, SIG_DFL);
+  sigset_t child_signal;
+  sigemptyset(&child_signal);
+  sigaddset(&child_signal, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &child_signal, nullptr);
   // Opened before the program starts, so that the master side never reads
   // as closed before the program holds the terminal.
   const int slave = open(slave_name.c_str(), O_RDWR | O_CLOEXEC);
   if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) _exit(kCannotStartExit);
+  // Ctrl+Z is a key, not a suspend: nothing here could bring a stopped
+  // program back (see CheckProgram). Input is UTF-8, so that a cooked-mode
+  // Backspace takes back a whole character.
+  termios modes{};
+  if (tcgetattr(slave, &modes) == 0) {
+    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    modes.c_iflag |= IUTF8;
+    tcsetattr(slave, TCSANOW, &modes);
+  }
   HostState host;
   host.master = master;
+  host.child_signals = signalfd(-1, &child_signal, SFD_NONBLOCK | SFD_CLOEXEC);
   host.program = fork();
   if (host.program == 0) StartOnTerminal(slave, argv, host_dir, search_path);
   close(slave);
   if (host.program < 0 || !OpenTerminal(host.terminal)) _exit(kCannotStartExit);
   setpgid(host.program, host.program);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  host.program_fd = static_cast<int>(syscall(SYS_pidfd_open, host.program, 0));
 
   const bool scripted = ScriptActive();
   const int wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -776,8 +819,8 @@ int ExitCodeOf(int status) {
       fds[master_at] = {
           master, static_cast<short>(POLLIN | (host.terminal.to_program.empty() ? 0 : POLLOUT)), 0};
     }
-    const int program_at = host.program_fd >= 0 ? static_cast<int>(count++) : -1;
-    if (program_at >= 0) fds[program_at] = {host.program_fd, POLLIN, 0};
+    const int program_at = host.child_signals >= 0 ? static_cast<int>(count++) : -1;
+    if (program_at >= 0) fds[program_at] = {host.child_signals, POLLIN, 0};
     const int wake_at = wake_fd >= 0 ? static_cast<int>(count++) : -1;
     if (wake_at >= 0) fds[wake_at] = {wake_fd, POLLIN, 0};
     int timeout_ms = -1;
@@ -794,16 +837,16 @@ int ExitCodeOf(int status) {
       KeepTerminalSize(host);
       ShowChanges(host);
     }
-    if (program_at >= 0 && (fds[program_at].revents & POLLIN) != 0) host.program_ended = true;
-    // Without a process descriptor the end of the program's side stands for
-    // the program's end.
+    if (program_at >= 0 && (fds[program_at].revents & POLLIN) != 0) CheckProgram(host);
+    // Without the signal descriptor the end of the program's side stands
+    // for the program's end.
     if (program_at < 0 && !host.master_open) host.program_ended = true;
   }
   // What the program wrote last.
   if (host.master_open) ReadFromProgram(host);
   ShowChanges(host);
-  int status = 0;
-  while (waitpid(host.program, &status, 0) < 0 && errno == EINTR) {
+  int status = host.program_status;
+  while (!host.status_known && waitpid(host.program, &status, 0) < 0 && errno == EINTR) {
   }
   // The host's own group in the foreground: its end hangs up only itself.
   tcsetpgrp(master, getpgrp());

@@ -22,7 +22,8 @@
 //             terminal's foreground group (Ctrl+C reaches it); the host ends
 //             with its exit status. What the program leaves running in the
 //             background is not hung up by its end.
-// The host sleeps in poll() on the master, the program's process descriptor
+// The host sleeps in poll() on the master, a signal descriptor for SIGCHLD
+// (a stopped program is continued at once: nothing here could resume it)
 // and an event descriptor that a relay thread signals when input is written
 // (the display's input futex cannot be polled). It draws only the cells that
 // changed. The window size stays 80 x 25: a program that changes it is set

@@ -347,6 +347,21 @@ TEST_F(TerminalRunTest, CtrlCInterruptsTheProgramOnly) {
   EXPECT_EQ(Run("exec sleep 20"), 128 + SIGINT);
 }
 
+TEST_F(TerminalRunTest, CtrlZIsAKeyNotASuspend) {
+  std::ofstream(dir_ / "script.txt") << "wait 0.5\nkey Ctrl+Z\nkey Enter\nwait 30\n";
+  ASSERT_TRUE(StartScript((dir_ / "script.txt").string(), 0));
+  EXPECT_EQ(Run("read line; printf '%s' \"$line\" | od -An -tx1 > line.txt"), 0);
+  EXPECT_EQ(Read("line.txt"), " 1a\n");
+}
+
+TEST_F(TerminalRunTest, AProgramThatSuspendsItsGroupIsContinued) {
+  // Nothing could resume it: it must go on to read the line.
+  std::ofstream(dir_ / "script.txt") << "wait 1\ntype go\nkey Enter\nwait 30\n";
+  ASSERT_TRUE(StartScript((dir_ / "script.txt").string(), 0));
+  EXPECT_EQ(Run("kill -TSTP 0; read line; echo \"$line\" > line.txt"), 0);
+  EXPECT_EQ(Read("line.txt"), "go\n");
+}
+
 TEST_F(TerminalRunTest, AUsedUpScriptStartsNothing) {
   Display().script_exhausted = 1;
   EXPECT_EQ(Run("touch started.txt"), kScriptExhaustedExit);
