@@ -3,9 +3,10 @@
 # shell under the start command, headless and scripted, with no terminal on
 # standard input: a Start-menu entry of kind "DOS program" asks for a line;
 # the script reads the question off the text screen, types the answer, and
-# the program writes it to a file; the desktop comes back. Both ways a
-# program is run: by the start command after the shell has ended, and by the
-# shell while it waits. A full-screen pager is shown and left. Snapshots are
+# the program writes it to a file; the desktop comes back. Every way a
+# program is run: by the start command after the shell has ended (a Start-
+# menu entry, a Quick Start button), and by the shell while it waits. A
+# full-screen pager is shown and left. Snapshots are
 # left in the test directory.
 set -u
 . "$(dirname "$0")/common.sh"
@@ -30,7 +31,8 @@ chmod +x "$dir/ask.sh"
 for n in $(seq 1 60); do echo "line $n of the pager's file"; done > "$dir/pager.txt"
 
 # orvane.ini with setting 1 (the shell stays while a program runs) given,
-# and a Start menu of the asking program and the pager.
+# a Start menu of the asking program and the pager, and the asking program
+# on the first Quick Start button.
 make_ini() {  # setting-1 value
   mkdir -p "$home"
   cp "$data"/* "$home"/
@@ -39,6 +41,7 @@ import sys
 src, home, stay, d = sys.argv[1:5]
 lines = open(src, 'rb').read().decode().split('\r\n')
 lines[4] = ' %s ' % stay
+lines[lines.index('[OSMENU]') + 1] = 'Ask,%s/ask.sh,,,' % d
 head = lines[:lines.index('[0]')]
 menu = ['[0]', 'Ask,%s/ask.sh,,,,,,,, 1 ,' % d,
         'Pager,less %s/pager.txt,,,,,,,, 1 ,' % d]
@@ -53,11 +56,10 @@ run_session() {  # script name; sets code
 }
 
 ask_script() {  # prefix
+  if [ "$1" = quickstart ]; then start="click 320 108"; else start=$'key Space\nwait 0.5\nkey Enter'; fi
   cat <<SCRIPT
 wait 4
-key Space
-wait 0.5
-key Enter
+$start
 wait 1
 textdump $dir/$1_prompt.txt
 snap $dir/$1_prompt.png
@@ -70,9 +72,11 @@ key Esc
 SCRIPT
 }
 
-for route in handover resident; do
+# The Start menu's entry handed over to the start command, the same entry
+# run while the shell stays, and the Quick Start button (always handed over).
+for route in handover resident quickstart; do
   rm -rf "$home"
-  [ $route = handover ] && make_ini 0 || make_ini 1
+  [ $route = resident ] && make_ini 1 || make_ini 0
   rm -f "$dir/answer.txt" "$dir/terminal.txt" "$dir/tty.txt"
   ask_script $route > "$dir/$route.txt"
   run_session $route.txt
