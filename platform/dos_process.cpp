@@ -15,6 +15,7 @@
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/dos_state.h"
+#include "platform/terminal.h"
 
 using namespace dos_internal;
 
@@ -136,6 +137,11 @@ int RunCommandLine(std::string_view command, std::string_view dos_directory) {
   Result<std::string> dir = HostDirectoryFor(dos_directory);
   if (!dir.ok()) return -1;
   std::string text(command);
+  // A text program shown in the window (or to a script) gets the terminal.
+  if (TextProgramsRunOnTerminal()) {
+    int status = 0;
+    if (RunOnTerminal({"/bin/sh", "-c", text}, dir.value, false, status)) return status;
+  }
   char shell[] = "/bin/sh";
   char dash_c[] = "-c";
   char* argv[] = {shell, dash_c, text.data(), nullptr};

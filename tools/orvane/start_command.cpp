@@ -17,6 +17,7 @@
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/input.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -181,6 +182,9 @@ RunStep RunShellOnce(const StartSetup& setup, const std::vector<std::string>& sh
   std::string batch_dos = dos_dir.value;
   if (batch_dos.back() != '\\') batch_dos += '\\';
   batch_dos += kRestartBatchName;
+  // The shell has ended: its programs run on the text screen, as after a
+  // DOS shell's end (in the window, they get its terminal).
+  if (DisplayIsOpen()) SetTextMode();
   BatchOutcome outcome = RunBatchFile(batch_dos);
   ChangeHostDirectory(setup.program_dir);
   if (outcome.error != DosError::kNone) {
