@@ -339,10 +339,12 @@ void BuildRegions() {
   Define(kStartField, 75, 22, 530, 40, kStartField, kind::kTextField, g_find.start_directory)
       .value = 1;
   Define(kMaskLabel, 10, 56, 10, 56, 0, kind::kLabel, "FileMask:", 1, 0);
-  Define(kMask, 75, 44, 174, 60, kMask, kind::kTextField).value = 1;
-  Define(kStopAtFirst, 184, 46, 0, 58, kStopAtFirst, kind::kCheckBox, "Stop at first match");
+  // The mask field and the two check boxes leave room for the second
+  // caption to end inside the window.
+  Define(kMask, 75, 44, 170, 60, kMask, kind::kTextField).value = 1;
+  Define(kStopAtFirst, 178, 46, 0, 58, kStopAtFirst, kind::kCheckBox, "Stop at first match");
   SetKey(kStopAtFirst, '\0', kAltS);
-  Define(kAllDrives, 350, 46, 0, 58, kAllDrives, kind::kCheckBox, "Scan ALL drives/directories");
+  Define(kAllDrives, 330, 46, 0, 58, kAllDrives, kind::kCheckBox, "Scan ALL drives/directories");
   SetKey(kAllDrives, '\0', kAltA);
   Define(kFind, 15, 72, 95, 97, kFind, kind::kButton, "Find");
   SetKey(kFind, '\r', ' ');
@@ -357,26 +359,31 @@ void BuildRegions() {
   Define(kClose, 10, 253, 100, 278, kClose, kind::kButton, "Close");
   SetKey(kClose, '\0', kAltC);
   Define(kFrame, 10, 67, 100, 192, 0, kind::kDecoration, "0", 1, 0).value = 1;
-  // The result list: text rows 8-19, columns 23-72 of the screen.
-  Define(kList, 110, 70, 494, 261, kList, kind::kListBox, std::string(kFindList), 1, 0).value = 0;
-  Define(kScrollUp, 495, 70, 510, 85, kScrollUp, kind::kArrowButton, {}, 4).value = kScrollBar;
-  Define(kScrollDown, 495, 246, 510, 261, kScrollDown, kind::kArrowButton, {}, 4).value =
+  // The result list: text rows 8-19, columns 23-72 of the screen, which
+  // the list box turns into (107, 67)-(513, 262); its bottom edge is the
+  // status line's top edge.
+  Define(kList, 107, 67, 513, 262, kList, kind::kListBox, std::string(kFindList), 1, 0).value = 0;
+  Define(kScrollUp, 514, 67, 529, 82, kScrollUp, kind::kArrowButton, {}, 4).value = kScrollBar;
+  Define(kScrollDown, 514, 247, 529, 262, kScrollDown, kind::kArrowButton, {}, 4).value =
       kScrollBar;
-  HitRegion& bar = Define(kScrollBar, 495, 85, 510, 246, kScrollBar, kind::kScrollBar, "16", 0);
+  HitRegion& bar = Define(kScrollBar, 514, 82, 529, 247, kScrollBar, kind::kScrollBar, "16", 0);
   bar.value = 1;
   Define(kStatus, 107, 262, 528, 278, 0, kind::kStatusBar, "", 1, 0);
   Define(kShadow, 5, 5, 542, 287, 0, kind::kShadow, {}, 1, 0);
   Define(kBackground, 0, 18, 538, 283, 0, kind::kWindowBackground, {}, 1, 0);
   auto& list = g_overlay.lists[0];
   list.fill(0);
-  list[size_t(list_field::kTopRow)] = -1;
+  list[size_t(list_field::kTopRow)] = (kFindDialogY + 70) / 16 + 1;
+  list[size_t(list_field::kLeftColumn)] = (kFindDialogX + 110) / 8 + 1;
+  list[size_t(list_field::kBottomRow)] = list[size_t(list_field::kTopRow)] + 11;
+  list[size_t(list_field::kRightColumn)] = list[size_t(list_field::kLeftColumn)] + 49;
   list[size_t(list_field::kSelectionMode)] = 1;
   list[size_t(list_field::kScrollBarRegion)] = kScrollBar;
   list[size_t(list_field::kVisibleRows)] = 12;
   list[size_t(list_field::kColumnCount)] = 2;
   list[size_t(list_field::kColumnPosition1)] = 22;
-  list[size_t(list_field::kColumnPosition2)] = 282;
-  list[size_t(list_field::kColumnPosition3)] = 380;
+  list[size_t(list_field::kColumnPosition2)] = 290;
+  list[size_t(list_field::kColumnPosition3)] = 402;
   list[size_t(list_field::kIconOffset)] = 1;
   list[size_t(list_field::kButton)] = 1;
   g_overlay.pass_through = ":\\,<>/|;";
