@@ -59,16 +59,18 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-bool Escaped(unsigned char c) {
-  return c < 0x20 || c == 0x7f || c == '%' || c == '\\';
+// Bytes a results line cannot hold as they are; "\\" too in a name, where
+// it would read as the end of the directory.
+bool Escaped(unsigned char c, bool in_name) {
+  return c < 0x20 || c == 0x7f || c == '%' || (in_name && c == '\\');
 }
 
-std::string EscapeName(std::string_view name) {
+std::string EscapeText(std::string_view name, bool in_name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
-    if (!Escaped(u)) {
+    if (!Escaped(u, in_name)) {
       out += c;
       continue;
     }
@@ -111,7 +113,7 @@ HitRegion& R(int n) {
 // [SECTION] Lines and paths
 
 std::string EncodeFindLine(const FindMatch& match) {
-  return match.directory + EscapeName(match.name);
+  return EscapeText(match.directory, false) + EscapeText(match.name, true);
 }
 
 bool DecodeFindLine(std::string_view line, FindMatch& match) {
@@ -119,8 +121,8 @@ bool DecodeFindLine(std::string_view line, FindMatch& match) {
     line.remove_suffix(1);
   const size_t cut = line.find_last_of('\\');
   if (cut == std::string_view::npos || cut + 1 >= line.size()) return false;
-  match.directory = std::string(line.substr(0, cut + 1));
-  return UnescapeName(line.substr(cut + 1), match.name) && !match.name.empty();
+  return UnescapeName(line.substr(0, cut + 1), match.directory) &&
+         UnescapeName(line.substr(cut + 1), match.name) && !match.name.empty();
 }
 
 std::string FindDisplayPath(const FindMatch& match) {
@@ -563,11 +565,15 @@ long SelectedResult() {
 bool OpenSelected() {
   FindMatch match;
   if (!ResultMatch(SelectedResult(), match)) return false;
-  MouseOverlay(kFindResumeName, 7);
   const std::string path = match.directory + match.name;
-  OpenOutcome outcome = OpenOutcome::kNothing;
-  if (match.name.find_first_of("\r\n") == std::string::npos)
-    outcome = OpenByAssociation(0, g_find.start_directory, path);
+  // A line break would split the line of the batch file that runs it.
+  if (path.find_first_of("\r\n") != std::string::npos) {
+    ShowMessage("Find Files:||" + FindDisplayPath(match) +
+                " cannot be opened: its name holds a line break.");
+    return false;
+  }
+  MouseOverlay(kFindResumeName, 7);
+  const OpenOutcome outcome = OpenByAssociation(0, g_find.start_directory, path);
   if (outcome == OpenOutcome::kHandedOver) return true;
   DeleteFile(ProgramFile(std::string(kFindResumeName) + ".ovl"));
   if (outcome == OpenOutcome::kNothing) ShowMessage(NoAssociationMessage(FindDisplayPath(match)));

@@ -24,13 +24,43 @@ namespace {
 
 // ---- Tree walking ----------------------------------------------------------
 
+// A name a DOS path can hold as one component: anything but "\\", which
+// would split it.
 bool Spellable(std::string_view name) {
-  if (name.empty()) return false;
+  return !name.empty() && name.find('\\') == std::string_view::npos;
+}
+
+// Name lists hold one name a line; a line break or "%" inside a name is
+// written as "%0A", "%0D" or "%25".
+void AppendListed(std::string& text, std::string_view name) {
   for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\\' || u < 0x20 || u == 0x7f) return false;
+    if (c == '\n') {
+      text += "%0A";
+    } else if (c == '\r') {
+      text += "%0D";
+    } else if (c == '%') {
+      text += "%25";
+    } else {
+      text += c;
+    }
   }
-  return true;
+  text += '\n';
+}
+
+std::string Unlisted(std::string_view line) {
+  std::string name;
+  for (size_t n = 0; n < line.size(); ++n) {
+    if (line[n] == '%' && line.size() - n >= 3) {
+      const std::string_view code = line.substr(n + 1, 2);
+      if (code == "0A" || code == "0D" || code == "25") {
+        name += code == "0A" ? '\n' : code == "0D" ? '\r' : '%';
+        n += 2;
+        continue;
+      }
+    }
+    name += line[n];
+  }
+  return name;
 }
 
 // ---- Disks -----------------------------------------------------------------
@@ -312,8 +342,12 @@ TreeDirectory ReadTreeDirectory(const std::string& host_directory, std::string_v
     return out;
   }
   const bool all = mask == "*.*" || mask == "*";
-  errno = 0;
-  while (dirent* entry = readdir(dir)) {
+  // errno tells a failed read from the end of the directory only when it is
+  // cleared before each read (a dangling link's fstatat sets it).
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
     const char* name = entry->d_name;
     if (name[0] == '.') continue;  // ".", ".." and hidden entries
     unsigned char type = entry->d_type;
@@ -539,11 +573,8 @@ DiskResult WriteFileToDisk(const std::string& private_file, const DiskOfDrive& t
 
 DosError WriteNameList(const std::string& host_path, const std::vector<std::string>& names) {
   std::string text;
-  for (const std::string& name : names) {
-    if (name.find('\n') != std::string::npos) return DosError::kBadFileName;
-    text += name;
-    text += '\n';
-  }
+  for (const std::string& name : names)
+    AppendListed(text, name);
   unlink(host_path.c_str());
   const int fd =
       open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -570,6 +601,7 @@ bool NextListedName(const std::string& host_path, int64_t& offset, std::string& 
     ended = end != nullptr;
   }
   close(fd);
+  if (ended) name = Unlisted(name);
   return ended;
 }
 

@@ -46,8 +46,7 @@ struct TreeDirectory {
   // match the mask, in the order the host gives them; any bytes but "/".
   std::vector<std::string> matches;
   // Host names of the real sub-directories (no links), in host order; names
-  // that no DOS path can spell ("\", control characters) are left out and
-  // counted.
+  // that no DOS path can spell (holding "\") are left out and counted.
   std::vector<std::string> subdirectories;
   int unspellable_directories = 0;
 };
@@ -123,9 +122,10 @@ DiskResult WriteFileToDisk(const std::string& private_file, const DiskOfDrive& t
 
 // ---- Name lists of a walk ---------------------------------------------------
 
-// Writes names (none holding a line break) one a line into a fresh private
-// file at a host path (mode 0600; a file or link of that name is replaced,
-// never written through).
+// Writes names one a line into a fresh private file at a host path (mode
+// 0600; a file or link of that name is replaced, never written through). A
+// line break or "%" inside a name is written as "%0A", "%0D" or "%25", so
+// every name comes back whole and alone.
 DosError WriteNameList(const std::string& host_path, const std::vector<std::string>& names);
 // The name that starts at byte `offset` of such a file; offset moves past it.
 // False at the end, or when the file cannot be read. The file is opened for
