@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -101,58 +103,44 @@ DiskResult FromErrno(int error_number, std::string_view what) {
   }
 }
 
-// Runs a tool with an argument list; its error output (and standard output,
-// which formatters use for warnings) is collected.
+// Runs a tool with an argument list, asleep until it ends (the window kept
+// alive meanwhile); its error output (and standard output, which formatters
+// use for warnings) is collected in an anonymous file.
 int RunCollecting(const std::vector<std::string>& argv, std::string& output) {
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+  const int capture = memfd_create("disk-tool-output", MFD_CLOEXEC);
+  if (capture < 0) return -1;
   std::vector<std::string> copies = argv;
   std::vector<char*> pointers;
   for (std::string& arg : copies)
     pointers.push_back(arg.data());
   pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, capture, 1);
+  posix_spawn_file_actions_adddup2(&actions, capture, 2);
   std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null_in = open("/dev/null", O_RDONLY);
-    if (null_in >= 0) dup2(null_in, 0);
-    dup2(pipe_fds[1], 1);
-    dup2(pipe_fds[1], 2);
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  if (pid < 0) {
-    close(pipe_fds[0]);
+  pid_t pid = 0;
+  // Messages in plain English, so that they can be read back.
+  char locale[] = "LC_ALL=C";
+  char path[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+  char* const environment[] = {locale, path, nullptr};
+  const int spawned =
+      posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environment);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || !AwaitChild(pid, status)) {
+    close(capture);
     return -1;
   }
-  fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
-  int status = 0;
-  bool ended = false;
-  while (true) {
-    char buffer[4096];
-    const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
-    if (got > 0) {
-      if (output.size() < 64 * 1024) output.append(buffer, size_t(got));
-      continue;
-    }
-    if (got == 0 && ended) break;
-    if (!ended) {
-      const pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) {
-        ended = true;
-        continue;
-      }
-    }
-    if (got == 0) {
-      // The pipe closed before the child was reaped.
-      waitpid(pid, &status, 0);
-      break;
-    }
-    PumpDisplay();
-    usleep(5000);
+  char buffer[4096];
+  ssize_t got = 0;
+  off_t at = 0;
+  while (output.size() < 64 * 1024 && (got = pread(capture, buffer, sizeof buffer, at)) > 0) {
+    output.append(buffer, size_t(got));
+    at += got;
   }
-  close(pipe_fds[0]);
+  close(capture);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }

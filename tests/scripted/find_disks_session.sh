@@ -89,9 +89,9 @@ run_session find.txt
 [ "$code" -eq 0 ] || fail "find session ended with $code: $(cat "$dir/find.txt.out")"
 # Every match, and only those: the hidden directory's file and anything
 # through the loop stay out (five rows, the sixth empty).
-# (the stem of each row's "d" at x 208).
+# (the stem of each row's "d" at x 205).
 probe_is "results" "$dir/find_results.png" "1 0 0 0 0 15" \
-  300,123 208,138 208,154 208,170 208,186 208,202
+  300,123 205,136 205,152 205,168 205,184 205,200
 
 # 2. Stop at first match with the mask target.qqq locates it in the source
 #    pane; then Find again with *.qqq and Open on the second match: its
@@ -133,7 +133,7 @@ run_session locate.txt
 [ -f "$fixture/opened.txt" ] || fail "Open did not run the found file's program"
 # The located file's directory became the start directory, so the second
 # search found the one file there; it is back after the restart.
-probe_is "reopened" "$dir/find_reopened.png" "1 1 15" 300,52 300,123 208,138
+probe_is "reopened" "$dir/find_reopened.png" "1 1 15" 300,52 300,123 205,136
 
 # 3. Format Disk on drive A (an image file): asked first, then a FAT file
 #    system that fsck.fat accepts, with the label. Drive B names a device
