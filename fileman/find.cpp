@@ -28,10 +28,9 @@ namespace {
 
 constexpr int kDialogWidth = 544, kDialogHalf = 144, kDialogHeight = 290;
 constexpr int kStatusWidthPx = 411;
-// Progress is drawn and Stop looked for every so many directories, and not
-// more often than every kProgressSeconds.
+// Progress is drawn and Stop looked for at the first directory and then
+// every so many directories.
 constexpr int kDirectoriesPerPoll = 64;
-constexpr double kProgressSeconds = 0.1;
 constexpr double kResultClickSeconds = 0.2;
 constexpr std::string_view kHelpTopic = "Find Files";
 constexpr int kHelpX = 220, kHelpY = 170;
@@ -283,8 +282,7 @@ struct FindDialogState {
   std::string start_directory;  // the File Manager's
   long count = 0;               // results in the list
   std::string status;           // what the status line is to read when idle
-  double last_progress_s = -10;
-  int since_poll = 0;  // directories read since the last look for Stop
+  int since_poll = 0;           // directories still to read before the next look for Stop
   double last_click_s = -10;
   long last_click_record = 0;
   bool located = false;
@@ -400,35 +398,35 @@ void RedrawAll() {
 }
 
 // The progress of a search: the directory in the status line and one look
-// for Stop, at most every kProgressSeconds.
+// for Stop, every kDirectoriesPerPoll directories.
 bool SearchProgress(const std::string& dos_directory, void*) {
-  if (++g_find.since_poll < kDirectoriesPerPoll && g_find.last_progress_s >= 0) return false;
-  g_find.since_poll = 0;
-  const double now = SecondsSinceMidnight();
-  double since = now - g_find.last_progress_s;
-  if (since < 0) since += 86400;
-  if (since < kProgressSeconds) return false;
-  g_find.last_progress_s = now;
+  if (g_find.since_poll-- > 0) return false;
+  g_find.since_poll = kDirectoriesPerPoll - 1;
   SetStatus("Searching " + Lower(dos_directory));
   PollEvent(3);
   return StopAsked() || UnexpectedErrorPending();
 }
 
-// The result list and its companion, written afresh from the raw matches.
-void AppendResults(const std::vector<FindMatch>& matches) {
+// The matches of a pass added to the result list and its companion; false
+// when Esc stopped the reading.
+bool AppendResults(const std::vector<FindMatch>& matches) {
   CloseListChannel();
   Result<int> handle = OpenFile(ProgramFile(kFindList), OpenMode::kReadWrite);
   if (!handle.ok()) {
     RaiseUnexpectedError(handle.error);
-    return;
+    return true;
   }
+  bool stopped = false;
   std::string companion;
   long number = g_find.count;
   for (const FindMatch& match : matches) {
     if ((number - g_find.count) % 64 == 0) {
       SetStatus("Compiling and sorting list....(ESC aborts)");
       PollEvent(3);
-      if (StopAsked()) break;
+      if (StopAsked()) {
+        stopped = true;
+        break;
+      }
     }
     ClearItemBuffer();
     std::string kind_text;
@@ -446,6 +444,7 @@ void AppendResults(const std::vector<FindMatch>& matches) {
   AppendToFile(ProgramFile(kFindCompanion), companion);
   g_find.count = number;
   ClearItemBuffer();
+  return !stopped;
 }
 
 void ClearResults() {
@@ -508,7 +507,7 @@ void RunSearch() {
   DosError failure = DosError::kNone;
   for (const std::string& start : starts) {
     BeginTreeSearch(search, mode, mask, g_settings.work_directory);
-    g_find.last_progress_s = -10;
+    g_find.since_poll = 0;
     SetPointerShape("clock.dat", 8, 8);
     const SearchEnd end = SearchTree(search, start, 0);
     SetPointerShape("pointer.dat", 0, 0);
@@ -523,9 +522,9 @@ void RunSearch() {
       return;
     }
     const std::vector<FindMatch> matches = ReadRawResults(search);
-    if (!matches.empty()) AppendResults(matches);
+    const bool read_all = matches.empty() || AppendResults(matches);
     DeleteFile(search.raw_results);
-    if (end == SearchEnd::kStopped || UnexpectedErrorPending()) {
+    if (end == SearchEnd::kStopped || !read_all || UnexpectedErrorPending()) {
       stopped = true;
       break;
     }

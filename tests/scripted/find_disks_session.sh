@@ -61,6 +61,8 @@ probe_is() {  # label file expected points...
   [ "$got" = "$expected " ] || fail "$label: pixels $* are $got, expected $expected"
 }
 
+# A search takes virtual time (each look for Stop is a few polls), so the
+# scripts wait long enough after Find for it to end.
 # 1. The Quick Start button opens the File Manager on C:; "d:" lists D:\;
 #    Find... opens the dialog; the start directory is set to d:\; mask
 #    *.qqq, Find lists every match; Close.
@@ -76,7 +78,7 @@ wait 0.5
 snap $dir/find_dialog.png
 type *.qqq
 key Enter
-wait 4
+wait 20
 snap $dir/find_results.png
 key Alt+C
 wait 0.5
@@ -92,6 +94,43 @@ run_session find.txt
 # (the stem of each row's "d" at x 205).
 probe_is "results" "$dir/find_results.png" "1 0 0 0 0 15" \
   300,123 205,136 205,152 205,168 205,184 205,200
+
+# Black pixels in a rectangle of a snapshot (W H X Y).
+ink() {
+  convert "$1" -crop "$2x$3+$4+$5" -format "%c" histogram:info:- |
+    awk '/#000000/ { n += $1 } END { print n + 0 }'
+}
+# The status line shows the number of files, which ends before x 240.
+[ "$(ink "$dir/find_results.png" 170 14 240 306)" -eq 0 ] || fail "results: status is not \"5 file(s)\""
+
+# 1b. The status line follows the search as it goes ("Searching d:\..."),
+#     and Esc stops it: the list keeps what was found and the status says
+#     "(stopped)".
+cat > "$dir/stop.txt" <<SCRIPT
+wait 4
+click 300 242
+wait 1
+key End
+type d:
+wait 1
+click 440 350
+wait 0.5
+type *.qqq
+key Enter
+snap $dir/find_searching.png
+key Esc
+wait 1
+snap $dir/find_stopped.png
+key Alt+C
+wait 0.5
+key Esc
+wait 0.5
+key Esc
+SCRIPT
+run_session stop.txt
+[ "$code" -eq 0 ] || fail "stop session ended with $code: $(cat "$dir/stop.txt.out")"
+[ "$(ink "$dir/find_searching.png" 40 14 176 306)" -gt 20 ] || fail "no progress in the status line"
+[ "$(ink "$dir/find_stopped.png" 60 14 240 306)" -gt 20 ] || fail "the status line does not say stopped"
 
 # 2. Stop at first match with the mask target.qqq locates it in the source
 #    pane; then Find again with *.qqq and Open on the second match: its
@@ -109,13 +148,13 @@ wait 0.5
 type target.qqq
 key Alt+S
 key Enter
-wait 4
+wait 20
 snap $dir/find_located.png
 click 440 350
 wait 0.5
 type *.qqq
 key Enter
-wait 4
+wait 20
 click 300 139
 wait 0.3
 key Alt+O
