@@ -140,6 +140,10 @@ void RunFormat() {
   const std::string drive = CurrentItem(kDrive, kFormatDriveStore);
   DiskOfDrive disk;
   if (!DiskFor(drive, disk)) return;
+  if (!disk.exists) {
+    Tell(DiskOutcomeMessage({DiskOutcome::kNotReady, {}}, drive, true));
+    return;
+  }
   if (!Ask("Format drive " + drive + "? All data on the disk will be lost.")) return;
   if (R(kSystem).value == 1) Tell("System files cannot be copied on this system.");
   FormatRequest request;

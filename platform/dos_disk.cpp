@@ -104,8 +104,8 @@ DiskResult FromErrno(int error_number, std::string_view what) {
 }
 
 // Runs a tool with an argument list, asleep until it ends (the window kept
-// alive meanwhile); its error output (and standard output, which formatters
-// use for warnings) is collected in an anonymous file.
+// alive meanwhile); its error output is collected in an anonymous file, its
+// standard output (banners, progress) goes to /dev/null.
 int RunCollecting(const std::vector<std::string>& argv, std::string& output) {
   const int capture = memfd_create("disk-tool-output", MFD_CLOEXEC);
   if (capture < 0) return -1;
@@ -117,7 +117,7 @@ int RunCollecting(const std::vector<std::string>& argv, std::string& output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, capture, 1);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, capture, 2);
   std::fflush(nullptr);
   pid_t pid = 0;
@@ -176,10 +176,17 @@ ssize_t ReadFull(int fd, char* data, size_t size) {
 }
 
 // Opens the disk for writing, telling a missing or write-protected disk.
+// An image file that may not be written is a write-protected disk; a device
+// the user may not open is a matter of access rights, said as such.
 int OpenForWriting(const DiskOfDrive& disk, DiskResult& result) {
   const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (disk.block_device ? O_EXCL : 0);
   const int fd = open(disk.path.c_str(), flags);
-  if (fd < 0) result = FromErrno(errno, disk.path);
+  if (fd < 0) {
+    const int error_number = errno;
+    result = !disk.block_device && (error_number == EACCES || error_number == EPERM)
+                 ? DiskResult{DiskOutcome::kWriteProtected, {}}
+                 : FromErrno(error_number, disk.path);
+  }
   return fd;
 }
 
@@ -250,7 +257,12 @@ DiskResult CopyOnto(int from, int64_t size, const DiskOfDrive& target, bool veri
   if (result.outcome != DiskOutcome::kDone) return result;
   const int to = OpenForWriting(target, result);
   if (to < 0) return result;
-  if (target.block_device && SizeOf(to) < size) {
+  const int64_t room = target.block_device ? SizeOf(to) : size;
+  if (room <= 0) {
+    close(to);
+    return {DiskOutcome::kNotReady, {}};  // a drive with no medium
+  }
+  if (room < size) {
     close(to);
     return {DiskOutcome::kFailed, "The target disk is smaller than the source disk."};
   }
@@ -450,7 +462,13 @@ std::vector<std::string> FormatCommand(const DiskOfDrive& disk, const FormatRequ
   }
   const std::string mformat = FirstExecutable(kMformatPaths, std::size(kMformatPaths));
   if (mformat.empty()) return argv;
-  argv = {mformat, "-i", disk.path};
+  // The typed words come first, so that the disk named here is the one an
+  // option given twice ends with.
+  argv = {mformat};
+  for (const std::string& word : request.extra_words)
+    argv.push_back(word);
+  argv.push_back("-i");
+  argv.push_back(disk.path);
   if (request.size_kb > 0) {
     argv.push_back("-f");
     argv.push_back(std::to_string(request.size_kb));
@@ -459,8 +477,6 @@ std::vector<std::string> FormatCommand(const DiskOfDrive& disk, const FormatRequ
     argv.push_back("-v");
     argv.push_back(request.label);
   }
-  for (const std::string& word : request.extra_words)
-    argv.push_back(word);
   argv.push_back("::");
   return argv;
 }
@@ -477,6 +493,7 @@ DiskResult FormatDisk(const DiskOfDrive& disk, const FormatRequest& request) {
   if (probe < 0) return result;
   const int64_t current = SizeOf(probe);
   close(probe);
+  if (disk.block_device && current <= 0) return {DiskOutcome::kNotReady, {}};  // no medium
   int64_t size = request.size_kb > 0 ? int64_t(request.size_kb) * 1024 : current;
   if (disk.block_device && size > current) size = current;
   if (!request.quick || (!disk.block_device && current < size)) {
@@ -485,22 +502,32 @@ DiskResult FormatDisk(const DiskOfDrive& disk, const FormatRequest& request) {
   }
   std::string output;
   const int status = RunCollecting(argv, output);
+  return FormatterOutcome(status, output);
+}
+
+DiskResult FormatterOutcome(int status, std::string_view errors) {
   if (status == 0) return {};
-  if (Contains(output, "no medium") || Contains(output, "no such device") ||
-      Contains(output, "not ready") || Contains(output, "no such file")) {
+  if (Contains(errors, "no medium") || Contains(errors, "no such device") ||
+      Contains(errors, "not ready") || Contains(errors, "no such file") ||
+      Contains(errors, "unable to discover size") ||
+      Contains(errors, "no such device or address")) {
     return {DiskOutcome::kNotReady, {}};
   }
-  if (Contains(output, "read-only") || Contains(output, "write-protect") ||
-      Contains(output, "write protect")) {
+  if (Contains(errors, "read-only") || Contains(errors, "write-protect") ||
+      Contains(errors, "write protect")) {
     return {DiskOutcome::kWriteProtected, {}};
   }
-  // The tool's own words: its last line that says something.
-  std::string last;
-  for (std::string_view line : SplitText(output, '\n')) {
-    if (!Trim(line).empty()) last = std::string(Trim(line));
+  // The tool's own words: its first line that is not a warning.
+  std::string first;
+  for (std::string_view line : SplitText(errors, '\n')) {
+    const std::string_view text = Trim(line);
+    if (!text.empty() && !Contains(text, "warning")) {
+      first = std::string(text);
+      break;
+    }
   }
-  if (last.empty()) last = "The formatter ended with status " + std::to_string(status) + ".";
-  return {DiskOutcome::kFailed, last};
+  if (first.empty()) first = "The formatter ended with status " + std::to_string(status) + ".";
+  return {DiskOutcome::kFailed, first};
 }
 
 DiskResult CopyWholeDisk(const DiskOfDrive& source, const DiskOfDrive& target, bool verify) {

@@ -109,6 +109,10 @@ struct FormatRequest {
 std::vector<std::string> FormatCommand(const DiskOfDrive& disk, const FormatRequest& request);
 // Formats the disk (unmounting it first where the host allows).
 DiskResult FormatDisk(const DiskOfDrive& disk, const FormatRequest& request);
+// How a formatter ended, from its exit status and error output: no medium or
+// no such disk is kNotReady, a read-only medium kWriteProtected, any other
+// failure the first line of its errors that is not a warning.
+DiskResult FormatterOutcome(int status, std::string_view errors);
 
 // Copies the whole source disk onto the target, reading the target back with
 // verify. Refused: the same image or device as both.

@@ -239,8 +239,6 @@ key Up
 key Enter
 wait 0.5
 key Enter
-wait 0.5
-key Enter
 wait 1
 snap $dir/format_missing.png
 key Enter
