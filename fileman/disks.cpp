@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr size_t kMountPointShown = 60;
+
 HitRegion& R(int n) {
   return g_overlay.regions[size_t(n)];
 }
@@ -259,9 +261,14 @@ std::string DiskOutcomeMessage(const DiskResult& result, std::string_view drive,
       return "Drive " + std::string(drive) + " is not ready.";
     case DiskOutcome::kWriteProtected:
       return "Disk is write-protected.";
-    case DiskOutcome::kMounted:
-      return "The disk in drive " + std::string(drive) + " is in use (mounted on " +
-             result.message + ").||Unmount it first, then try again.";
+    case DiskOutcome::kMounted: {
+      // A long mount point keeps its end, the part that names it.
+      std::string where = result.message;
+      if (where.size() > kMountPointShown)
+        where = "..." + where.substr(where.size() - (kMountPointShown - 3));
+      return "Drive " + std::string(drive) + " is mounted; unmount it first, then try again.||" +
+             where;
+    }
     case DiskOutcome::kFailed:
       break;
   }

@@ -252,4 +252,74 @@ SCRIPT
 run_session missing.txt
 [ "$code" -eq 0 ] || fail "missing-device session ended with $code: $(cat "$dir/missing.txt.out")"
 [ ! -e "$images/none.img" ] || fail "formatting a missing disk made a file"
+
+# A format session that answers Yes and snaps the outcome.
+format_yes() {  # script snapshot
+  cat > "$dir/$1" <<SCRIPT
+wait 4
+click 300 242
+wait 1
+click 115 44
+wait 0.5
+key Up
+key Enter
+wait 0.5
+key Enter
+wait 0.5
+key Enter
+wait 1
+snap $2
+key Enter
+wait 0.3
+key Esc
+wait 0.5
+key Esc
+wait 0.5
+key Esc
+SCRIPT
+  run_session "$1"
+  [ "$code" -eq 0 ] || fail "$1 ended with $code: $(cat "$dir/$1.out")"
+}
+
+# 5. A write-protected image (read-only; immutable when run as root):
+#    "Disk is write-protected.", and the image is unchanged.
+truncate -s 1474560 "$images/ro.img"
+printf 'keep' | dd of="$images/ro.img" conv=notrunc 2>/dev/null
+chmod 444 "$images/ro.img"
+protected=yes
+if [ "$(id -u)" -eq 0 ]; then chattr +i "$images/ro.img" 2>/dev/null || protected=no; fi
+if [ $protected = yes ]; then
+  export ORVANE_DRIVES="C=/;A=$dir/fda:floppy35::$images/ro.img"
+  before="$(md5sum < "$images/ro.img")"
+  format_yes protected.txt "$dir/format_protected.png"
+  [ "$(id -u)" -eq 0 ] && chattr -i "$images/ro.img"
+  [ "$(md5sum < "$images/ro.img")" = "$before" ] || fail "a write-protected image was changed"
+fi
+
+# 6. A mounted device (a loop device with a mounted file system, where the
+#    host lets a test make one): the user is told to unmount it, nothing is
+#    written.
+if [ "$(id -u)" -eq 0 ] && command -v losetup > /dev/null && command -v mke2fs > /dev/null; then
+  truncate -s 1474560 "$images/mounted.img"
+  mke2fs -q -F "$images/mounted.img" > /dev/null 2>&1
+  loop="$(losetup -f --show "$images/mounted.img" 2>/dev/null)"
+  if [ -n "$loop" ]; then
+    mkdir -p "$dir/mnt"
+    if mount "$loop" "$dir/mnt" 2>/dev/null; then
+      export ORVANE_DRIVES="C=/;A=$dir/fda:floppy35::$loop"
+      before="$(md5sum < "$loop")"
+      format_yes mounted.txt "$dir/format_mounted.png"
+      grep -q " $dir/mnt " /proc/self/mountinfo || mounted_gone=yes
+      after="$(md5sum < "$loop")"
+      umount "$dir/mnt" 2>/dev/null
+      losetup -d "$loop"
+      [ -z "${mounted_gone:-}" ] || command -v udisksctl > /dev/null ||
+        fail "the mounted device was unmounted without udisksctl"
+      [ "$after" = "$before" ] || command -v udisksctl > /dev/null ||
+        fail "a mounted device was written"
+    else
+      losetup -d "$loop"
+    fi
+  fi
+fi
 echo "PASS"
