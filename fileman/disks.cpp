@@ -177,14 +177,14 @@ void RunCopy() {
   }
   DiskResult result;
   if (source.letter == target.letter) {
-    if (!Ask("Insert the SOURCE disk in drive " + source_drive + " and choose OK.")) return;
+    if (!Ask("Insert the SOURCE disk in drive " + source_drive + ", then choose Yes.")) return;
     std::string kept;
     SetPointerShape("clock.dat", 7, 7);
     PollEvent(3);
     result = ReadDiskToFile(source, g_settings.work_directory, kept);
     SetPointerShape("pointer.dat", 0, 0);
     if (result.outcome == DiskOutcome::kDone) {
-      if (Ask("Insert the TARGET disk in drive " + target_drive + " and choose OK.")) {
+      if (Ask("Insert the TARGET disk in drive " + target_drive + ", then choose Yes.")) {
         Result<DiskOfDrive> again = DiskOf(target.letter);  // the disk may have changed
         SetPointerShape("clock.dat", 7, 7);
         PollEvent(3);

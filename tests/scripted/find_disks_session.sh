@@ -253,6 +253,51 @@ run_session missing.txt
 [ "$code" -eq 0 ] || fail "missing-device session ended with $code: $(cat "$dir/missing.txt.out")"
 [ ! -e "$images/none.img" ] || fail "formatting a missing disk made a file"
 
+# 4b. Copy Disk with one image under both drives is refused; A: onto A:
+#     reads the disk into a private file, asks for the target disk, writes
+#     it back and removes the file.
+export ORVANE_DRIVES="C=/;A=$dir/fda:floppy35::$images/a.img;B=$dir/fdb:floppy35::$images/a.img"
+before="$(md5sum < "$images/a.img")"
+cat > "$dir/samedrive.txt" <<SCRIPT
+wait 4
+click 300 242
+wait 1
+click 115 44
+wait 0.5
+key Enter
+wait 0.5
+key Enter
+wait 0.5
+snap $dir/copy_same_image.png
+key Enter
+wait 0.3
+click 226 157
+wait 0.5
+click 190 176
+wait 0.5
+key Alt+V
+key Enter
+wait 0.5
+snap $dir/copy_insert_source.png
+key Enter
+wait 0.5
+snap $dir/copy_insert_target.png
+key Enter
+wait 0.5
+snap $dir/copy_same_drive_done.png
+key Enter
+wait 0.3
+key Esc
+wait 0.5
+key Esc
+wait 0.5
+key Esc
+SCRIPT
+run_session samedrive.txt
+[ "$code" -eq 0 ] || fail "same-drive session ended with $code: $(cat "$dir/samedrive.txt.out")"
+[ "$(md5sum < "$images/a.img")" = "$before" ] || fail "copying A: onto A: changed the disk"
+[ -z "$(ls "$work" | grep -i diskcopy)" ] || fail "the private copy of the disk was left behind"
+
 # A format session that answers Yes and snaps the outcome.
 format_yes() {  # script snapshot
   cat > "$dir/$1" <<SCRIPT
