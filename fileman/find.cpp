@@ -483,7 +483,10 @@ void RunSearch() {
   const int mode = R(kStopAtFirst).value == 1 ? 1 : 2;
   std::vector<std::string> starts;
   if (R(kAllDrives).value == 1) {
-    starts = AllDriveRoots();
+    // A drive that cannot be read (no disk in it) is left out silently.
+    for (const std::string& root : AllDriveRoots()) {
+      if (DirectoryExists(root)) starts.push_back(root);
+    }
   } else {
     std::string start = Trimmed(R(kStartField).label);
     if (!start.empty() && start.back() != '\\') start += '\\';

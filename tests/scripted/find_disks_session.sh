@@ -132,6 +132,31 @@ run_session stop.txt
 [ "$(ink "$dir/find_searching.png" 40 14 176 306)" -gt 20 ] || fail "no progress in the status line"
 [ "$(ink "$dir/find_stopped.png" 60 14 240 306)" -gt 20 ] || fail "the status line does not say stopped"
 
+# 1c. All drives: C: (the test directory, which holds the fixture) and D:
+#     (the fixture) are searched, drive A (a floppy drive whose directory
+#     does not exist) is left out without a word: ten matches, complete.
+cat > "$dir/alldrives.txt" <<SCRIPT
+wait 4
+click 300 242
+wait 1
+click 440 350
+wait 0.5
+type *.qqq
+key Alt+A
+key Enter
+wait 40
+snap $dir/find_all_drives.png
+key Alt+C
+wait 0.5
+key Esc
+wait 0.5
+key Esc
+SCRIPT
+ORVANE_DRIVES="C=$dir;D=$fixture::FIXTURE;A=$dir/nofloppy:floppy35" run_session alldrives.txt
+[ "$code" -eq 0 ] || fail "all-drives session ended with $code: $(cat "$dir/alldrives.txt.out")"
+probe_is "all drives" "$dir/find_all_drives.png" "0 0 15" 205,248 205,264 205,280
+[ "$(ink "$dir/find_all_drives.png" 170 14 240 306)" -eq 0 ] || fail "all drives: status is not \"10 file(s)\""
+
 # 2. Stop at first match with the mask target.qqq locates it in the source
 #    pane; then Find again with *.qqq and Open on the second match: its
 #    program runs through the restart and the dialog comes back with the
