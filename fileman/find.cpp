@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "common/item_buffer.h"
 #include "common/item_record.h"
@@ -29,8 +30,10 @@ namespace {
 constexpr int kDialogWidth = 544, kDialogHalf = 144, kDialogHeight = 290;
 constexpr int kStatusWidthPx = 411;
 // Progress is drawn and Stop looked for at the first directory and then
-// every so many directories.
+// every so many directories, once kPollInterval of real time has passed (a
+// look costs as much as reading many directories).
 constexpr int kDirectoriesPerPoll = 64;
+constexpr auto kPollInterval = std::chrono::milliseconds(40);
 constexpr double kResultClickSeconds = 0.2;
 constexpr std::string_view kHelpTopic = "Find Files";
 constexpr int kHelpX = 220, kHelpY = 170;
@@ -283,6 +286,8 @@ struct FindDialogState {
   long count = 0;               // results in the list
   std::string status;           // what the status line is to read when idle
   int since_poll = 0;           // directories still to read before the next look for Stop
+  bool polled = false;          // looked once in this pass
+  std::chrono::steady_clock::time_point last_poll;
   double last_click_s = -10;
   long last_click_record = 0;
   bool located = false;
@@ -398,10 +403,14 @@ void RedrawAll() {
 }
 
 // The progress of a search: the directory in the status line and one look
-// for Stop, every kDirectoriesPerPoll directories.
+// for Stop.
 bool SearchProgress(const std::string& dos_directory, void*) {
   if (g_find.since_poll-- > 0) return false;
   g_find.since_poll = kDirectoriesPerPoll - 1;
+  const auto now = std::chrono::steady_clock::now();
+  if (g_find.polled && now - g_find.last_poll < kPollInterval) return false;
+  g_find.polled = true;
+  g_find.last_poll = now;
   SetStatus("Searching " + Lower(dos_directory));
   PollEvent(3);
   return StopAsked() || UnexpectedErrorPending();
@@ -511,6 +520,7 @@ void RunSearch() {
   for (const std::string& start : starts) {
     BeginTreeSearch(search, mode, mask, g_settings.work_directory);
     g_find.since_poll = 0;
+    g_find.polled = false;
     SetPointerShape("clock.dat", 8, 8);
     const SearchEnd end = SearchTree(search, start, 0);
     SetPointerShape("pointer.dat", 0, 0);

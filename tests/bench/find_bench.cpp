@@ -17,6 +17,7 @@
 
 #include "common/settings.h"
 #include "fileman/find.h"
+#include "fileman/listing.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "shell/config.h"
@@ -89,6 +90,26 @@ void Search(benchmark::State& state, const char* mask) {
   state.counters["matches"] = static_cast<double>(matches);
 }
 
+// What the dialog does with each match before listing it: its kind, text
+// and icon.
+void BM_ClassifyManyMatches(benchmark::State& state) {
+  Tree();
+  if (!SetUp()) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  TreeSearch search;
+  BeginTreeSearch(search, 2, "*.qqq", g_settings.work_directory);
+  SearchTree(search, "C:\\tree\\", 0);
+  const std::vector<FindMatch> matches = ReadRawResults(search);
+  for (auto _ : state) {
+    std::string text;
+    for (const FindMatch& match : matches)
+      benchmark::DoNotOptimize(ClassifyFile(match.name, text, match.directory, true));
+  }
+  state.counters["matches"] = static_cast<double>(matches.size());
+}
+
 void Find(benchmark::State& state, const char* mask) {
   const fs::path tree = Tree();
   posix_spawn_file_actions_t actions;
@@ -128,6 +149,7 @@ BENCHMARK(BM_SearchManyMatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindManyMatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchOneMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindOneMatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassifyManyMatches)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
