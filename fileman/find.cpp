@@ -158,6 +158,9 @@ void BeginTreeSearch(TreeSearch& search, int mode, std::string_view mask,
 
 namespace {
 
+// Names read back from a level file at a time.
+constexpr size_t kLevelBatch = 256;
+
 std::string LevelFilePath(const TreeSearch& search, int depth) {
   return search.host_work_directory + std::to_string(depth) + ".fst";
 }
@@ -214,13 +217,19 @@ SearchEnd SearchBelow(TreeSearch& search, const std::string& dos_directory,
     return SearchEnd::kDone;
   }
   int64_t offset = 0;
-  std::string name;
   SearchEnd end = SearchEnd::kDone;
   const std::string host_parent = host_directory.empty() || host_directory.back() != '/'
                                       ? host_directory + "/"
                                       : host_directory;
-  while (NextListedName(level, offset, name)) {
-    end = SearchBelow(search, dos_directory + name + "\\", host_parent + name, depth + 1);
+  // The names are read back a batch at a time; the level file is closed
+  // while the directories of a batch are searched.
+  for (;;) {
+    const std::vector<std::string> batch = NextListedNames(level, offset, kLevelBatch);
+    if (batch.empty()) break;
+    for (const std::string& name : batch) {
+      end = SearchBelow(search, dos_directory + name + "\\", host_parent + name, depth + 1);
+      if (end != SearchEnd::kDone) break;
+    }
     if (end != SearchEnd::kDone) break;
   }
   RemoveNameList(level);

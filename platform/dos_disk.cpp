@@ -329,7 +329,21 @@ TreeDirectory ReadTreeDirectory(const std::string& host_directory, std::string_v
     close(fd);
     return out;
   }
-  if (fstatfs(fd, &fs) == 0 && IsVirtualFileSystemType(int64_t(fs.f_type))) {
+  // Whether a file system is virtual is asked once per device.
+  bool is_virtual = false;
+  bool known = false;
+  for (const auto& [device, virtual_fs] : memory.file_systems) {
+    if (device == uint64_t(st.st_dev)) {
+      is_virtual = virtual_fs;
+      known = true;
+      break;
+    }
+  }
+  if (!known) {
+    is_virtual = fstatfs(fd, &fs) == 0 && IsVirtualFileSystemType(int64_t(fs.f_type));
+    memory.file_systems.emplace_back(uint64_t(st.st_dev), is_virtual);
+  }
+  if (is_virtual) {
     out.outcome = TreeDirectoryOutcome::kVirtual;
     close(fd);
     return out;
@@ -618,6 +632,37 @@ bool NextListedName(const std::string& host_path, int64_t& offset, std::string& 
   close(fd);
   if (ended) name = Unlisted(name);
   return ended;
+}
+
+std::vector<std::string> NextListedNames(const std::string& host_path, int64_t& offset,
+                                         size_t most) {
+  std::vector<std::string> names;
+  const int fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return names;
+  std::string pending;  // the start of a name a read cut
+  char buffer[16384];
+  int64_t at = offset;
+  while (names.size() < most) {
+    const ssize_t got = pread(fd, buffer, sizeof buffer, off_t(at));
+    if (got <= 0) break;
+    at += got;
+    size_t start = 0;
+    while (names.size() < most) {
+      const char* end =
+          static_cast<const char*>(std::memchr(buffer + start, '\n', size_t(got) - start));
+      if (end == nullptr) break;
+      const size_t length = size_t(end - buffer) - start;
+      pending.append(buffer + start, length);
+      offset += int64_t(pending.size()) + 1;  // the whole line, however many reads it took
+      names.push_back(Unlisted(pending));
+      pending.clear();
+      start += length + 1;
+    }
+    if (names.size() >= most) break;
+    pending.append(buffer + start, size_t(got) - start);
+  }
+  close(fd);
+  return names;
 }
 
 void RemoveNameList(const std::string& host_path) {

@@ -30,6 +30,8 @@
 
 struct TreeWalkMemory {
   std::set<std::pair<uint64_t, uint64_t>> visited;  // (device, inode) of every directory read
+  // File systems seen (device), and whether each is virtual.
+  std::vector<std::pair<uint64_t, bool>> file_systems;
 };
 
 enum class TreeDirectoryOutcome : uint8_t {
@@ -135,4 +137,8 @@ DosError WriteNameList(const std::string& host_path, const std::vector<std::stri
 // False at the end, or when the file cannot be read. The file is opened for
 // each call and closed again.
 bool NextListedName(const std::string& host_path, int64_t& offset, std::string& name);
+// Up to `most` names from byte `offset` on, in one opening of the file;
+// offset moves past them. Empty at the end or when the file cannot be read.
+std::vector<std::string> NextListedNames(const std::string& host_path, int64_t& offset,
+                                         size_t most);
 void RemoveNameList(const std::string& host_path);

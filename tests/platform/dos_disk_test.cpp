@@ -249,6 +249,45 @@ TEST_F(DosDiskTest, SameDriveCopyGoesThroughAPrivateFile) {
   EXPECT_TRUE(fs::is_empty(root_ / "work"));
 }
 
+// Name lists come back whole and in order, one at a time or in batches,
+// whatever a name holds and however reads cut the file.
+TEST_F(DosDiskTest, NameListsGiveBackEveryNameWhole) {
+  std::vector<std::string> names;
+  for (int n = 0; n < 700; ++n)
+    names.push_back("name " + std::to_string(n) + std::string(size_t(n % 40), 'x'));
+  names.push_back("line\nbreak");
+  names.push_back("100%25 and %0A as typed");
+  names.push_back("carriage\rreturn");
+  names.push_back(std::string(20000, 'L'));  // longer than one read
+  names.push_back("last");
+  const std::string list = (root_ / "0.fst").string();
+  ASSERT_EQ(WriteNameList(list, names), DosError::kNone);
+  struct stat st;
+  ASSERT_EQ(stat(list.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (size_t batch : {size_t(1), size_t(7), size_t(256), size_t(10000)}) {
+    std::vector<std::string> back;
+    int64_t offset = 0;
+    for (;;) {
+      std::vector<std::string> got = NextListedNames(list, offset, batch);
+      if (got.empty()) break;
+      EXPECT_LE(got.size(), batch);
+      back.insert(back.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(back, names) << batch;
+  }
+  std::vector<std::string> one_by_one;
+  int64_t offset = 0;
+  std::string name;
+  while (NextListedName(list, offset, name))
+    one_by_one.push_back(name);
+  EXPECT_EQ(one_by_one, names);
+  RemoveNameList(list);
+  EXPECT_FALSE(fs::exists(list));
+  offset = 0;
+  EXPECT_TRUE(NextListedNames(list, offset, 5).empty());
+}
+
 TEST(MountTable, FindsTheMountPointOfADevice) {
   const std::string table =
       "22 1 0:21 / /proc rw,nosuid - proc proc rw\n"
