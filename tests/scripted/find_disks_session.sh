@@ -251,6 +251,10 @@ fsck.fat -n "$images/a.img" > "$dir/fsck.out" 2>&1 || fail "fsck.fat refused the
 grep -q "MY DISK1" <(dd if="$images/a.img" bs=1 skip=43 count=11 2>/dev/null) ||
   fail "the volume label is not MY DISK1"
 cmp -s "$images/a.img" "$images/b.img" || fail "Copy Disk did not copy A: onto B: byte for byte"
+# The drop-down stores of both dialogs are gone once they closed.
+for store in fdsize.tmp fmformat.tmp fmcpdsk1.tmp fmcpdisk2.tmp; do
+  [ ! -e "$home/$store" ] || fail "$store was left in the program directory"
+done
 
 # 4. A missing device: "Drive A: is not ready."
 export ORVANE_DRIVES="C=/;A=$dir/fda:floppy35::$images/none.img"
