@@ -30,10 +30,12 @@ namespace {
 constexpr int kDialogWidth = 544, kDialogHalf = 144, kDialogHeight = 290;
 constexpr int kStatusWidthPx = 411;
 // Progress is drawn and Stop looked for at the first directory and then
-// every so many directories, once kPollInterval of real time has passed (a
-// look costs as much as reading many directories).
+// every so many directories, once kPollInterval of real time has passed
+// since the last look ended. A look reads the mouse and keyboard, and input
+// reads that find nothing new may wait for the next clock tick (up to
+// 55 ms) in a window, so they are kept few.
 constexpr int kDirectoriesPerPoll = 64;
-constexpr auto kPollInterval = std::chrono::milliseconds(40);
+constexpr auto kPollInterval = std::chrono::milliseconds(250);
 constexpr double kResultClickSeconds = 0.2;
 constexpr std::string_view kHelpTopic = "Find Files";
 constexpr int kHelpX = 220, kHelpY = 170;
@@ -416,13 +418,14 @@ void RedrawAll() {
 bool SearchProgress(const std::string& dos_directory, void*) {
   if (g_find.since_poll-- > 0) return false;
   g_find.since_poll = kDirectoriesPerPoll - 1;
-  const auto now = std::chrono::steady_clock::now();
-  if (g_find.polled && now - g_find.last_poll < kPollInterval) return false;
+  if (g_find.polled && std::chrono::steady_clock::now() - g_find.last_poll < kPollInterval)
+    return false;
   g_find.polled = true;
-  g_find.last_poll = now;
   SetStatus("Searching " + Lower(dos_directory));
   PollEvent(3);
-  return StopAsked() || UnexpectedErrorPending();
+  const bool stop = StopAsked() || UnexpectedErrorPending();
+  g_find.last_poll = std::chrono::steady_clock::now();
+  return stop;
 }
 
 // The matches of a pass added to the result list and its companion; false
@@ -438,13 +441,13 @@ bool AppendResults(const std::vector<FindMatch>& matches) {
   std::string companion;
   long number = g_find.count;
   for (const FindMatch& match : matches) {
-    if ((number - g_find.count) % 64 == 0) {
+    if (number == g_find.count ||
+        std::chrono::steady_clock::now() - g_find.last_poll >= kPollInterval) {
       SetStatus("Compiling and sorting list....(ESC aborts)");
       PollEvent(3);
-      if (StopAsked()) {
-        stopped = true;
-        break;
-      }
+      stopped = StopAsked();
+      g_find.last_poll = std::chrono::steady_clock::now();
+      if (stopped) break;
     }
     ClearItemBuffer();
     std::string kind_text;
