@@ -296,7 +296,11 @@ void EndAfterToolkitError(const std::string& message) {
 
 void NoteStartupWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& warning : warnings) {
-    std::fprintf(stderr, "Orvane: %s\n", warning.c_str());
+    // "||" breaks the line of the message box; on one line it is a blank.
+    std::string line = warning;
+    for (size_t at = line.find("||"); at != std::string::npos; at = line.find("||", at))
+      line.replace(at, 2, " ");
+    std::fprintf(stderr, "Orvane: %s\n", line.c_str());
     g_startup.pending_warnings.push_back(warning);
   }
   std::fflush(stderr);

@@ -241,6 +241,7 @@ TEST_F(Ovshell, ADamagedStartButtonPictureIsReportedOnceAtAFreshStart) {
   RunOutcome held = Run("", "headless", "wait 4\nkey Esc\n");
   EXPECT_EQ(held.exit_code, 99) << held.output;
   EXPECT_NE(held.output.find("Orvane: orvane2.drw is damaged"), std::string::npos) << held.output;
+  EXPECT_NE(held.output.find("its name. Delete the file"), std::string::npos) << held.output;
   RunOutcome run = Run("", "headless", "wait 4\nkey Enter\nwait 1\nkey Esc\n");
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(ReadHostFile(prog_ / "orvane2.drw"), "IDRAW064024GGGG");
