@@ -258,7 +258,7 @@ void UnlockDisplay() {
   Display().lock.store(0, std::memory_order_release);
 }
 
-bool PushKey(std::string_view key) {
+bool PushKey(std::string_view key, uint8_t flags) {
   DisplaySegment& segment = Display();
   if (key.empty() || key.size() > 2) return false;
   if (segment.key_tail - segment.key_head >= static_cast<uint32_t>(kKeyQueueSize)) return false;
@@ -266,16 +266,19 @@ bool PushKey(std::string_view key) {
   segment.key_len[slot] = static_cast<uint8_t>(key.size());
   for (size_t i = 0; i < key.size(); ++i)
     segment.key_bytes[slot][i] = static_cast<uint8_t>(key[i]);
+  segment.key_flags[slot] = flags;
   ++segment.key_tail;
   return true;
 }
 
-std::string PopKey() {
+std::string PopKey(uint8_t* flags) {
   DisplaySegment& segment = Display();
+  if (flags != nullptr) *flags = 0;
   if (segment.key_head == segment.key_tail) return {};
   uint32_t slot = segment.key_head % kKeyQueueSize;
   std::string key(reinterpret_cast<const char*>(segment.key_bytes[slot]),
                   segment.key_len[slot] <= 2 ? segment.key_len[slot] : 0);
+  if (flags != nullptr) *flags = segment.key_flags[slot];
   ++segment.key_head;
   return key;
 }
