@@ -210,6 +210,11 @@ bool WindowIsOpen() {
   return g_presenter.window != nullptr;
 }
 
+bool WindowIsFullScreen() {
+  return g_presenter.window != nullptr &&
+         (Sdl().SDL_GetWindowFlags(g_presenter.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void SetWindowSizeForTest(int width, int height) {
   if (g_presenter.window == nullptr) return;
   Sdl().SDL_SetWindowSize(g_presenter.window, width, height);
@@ -350,9 +355,8 @@ void QueueTextInput(const char* utf8, uint8_t flags) {
 namespace {
 
 void ToggleFullScreen() {
-  const SdlLibrary& sdl = Sdl();
-  const bool full = (sdl.SDL_GetWindowFlags(g_presenter.window) & SDL_WINDOW_FULLSCREEN) != 0;
-  sdl.SDL_SetWindowFullscreen(g_presenter.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Sdl().SDL_SetWindowFullscreen(g_presenter.window,
+                                WindowIsFullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   g_presenter.presented_once = false;
   g_presenter.clear_borders = true;
 }

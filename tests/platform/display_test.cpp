@@ -348,6 +348,30 @@ TEST_F(WindowTest, KeysCarryTheShiftFlagsOfThePress) {
   EXPECT_EQ(KeyShiftFlags(), 0);
 }
 
+// Alt+Enter switches between the window and full screen and is no key for
+// the program; Enter alone is.
+TEST_F(WindowTest, AltEnterSwitchesToFullScreenAndBack) {
+  auto press = [&](uint16_t mods) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = SDLK_RETURN;
+    event.key.keysym.mod = mods;
+    ASSERT_EQ(sdl_->SDL_PushEvent(&event), 1);
+    PumpDisplay();
+  };
+  EXPECT_FALSE(WindowIsFullScreen());
+  press(KMOD_LALT);
+  EXPECT_TRUE(WindowIsFullScreen());
+  EXPECT_EQ(ReadKey(), "");
+  press(KMOD_RALT);
+  EXPECT_FALSE(WindowIsFullScreen());
+  EXPECT_EQ(ReadKey(), "");
+  press(KMOD_NONE);
+  EXPECT_FALSE(WindowIsFullScreen());
+  EXPECT_EQ(ReadKey(), "\r");
+}
+
 // Run only by OwnerSharesTheHostClipboardWithItsChildren, in a child process.
 TEST(DisplayChild, DISABLED_UsesTheOwnersClipboard) {
   ASSERT_TRUE(OpenDisplay());
