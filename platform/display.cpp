@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -233,9 +234,30 @@ void CloseDisplay() {
 // [SECTION] Lock, key queue, mouse position
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// This process's id, asked of the kernel once (the lock is taken for every
+// drawing operation); a child made by fork asks again.
+int32_t g_own_pid = 0;
+
+void ForgetOwnPid() {
+  g_own_pid = 0;
+}
+
+int32_t OwnPid() {
+  if (g_own_pid == 0) {
+    static const bool registered = pthread_atfork(nullptr, nullptr, &ForgetOwnPid) == 0;
+    (void)registered;
+    g_own_pid = static_cast<int32_t>(getpid());
+  }
+  return g_own_pid;
+}
+
+}  // namespace
+
 void LockDisplay() {
   DisplaySegment& segment = Display();
-  const int32_t self = static_cast<int32_t>(getpid());
+  const int32_t self = OwnPid();
   for (uint32_t attempt = 0;; ++attempt) {
     int32_t expected = 0;
     if (segment.lock.compare_exchange_weak(expected, self, std::memory_order_acquire)) return;

@@ -95,6 +95,29 @@ TEST_F(DisplayTest, HeadlessOwnerHandsOverAnInheritableDescriptor) {
   EXPECT_EQ(flags & FD_CLOEXEC, 0) << "a child must inherit the segment across exec";
 }
 
+// A child forked without exec takes the lock as itself, not as the parent
+// whose lock it would otherwise think it already holds.
+TEST_F(DisplayTest, AForkedChildTakesTheLockAsItself) {
+  ASSERT_TRUE(OpenDisplay());
+  LockDisplay();
+  EXPECT_EQ(Display().lock.load(), static_cast<int32_t>(getpid()));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The parent still holds the lock: the child waits until it is let go.
+    LockDisplay();
+    const bool own = Display().lock.load() == static_cast<int32_t>(getpid());
+    UnlockDisplay();
+    _exit(own ? 0 : 1);
+  }
+  usleep(20000);
+  UnlockDisplay();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Run only by ChildAttachesDrawsAndGoesOnWithTheScript, in a child process.
 TEST(DisplayChild, DISABLED_AttachesToTheOwner) {
   ASSERT_NE(std::getenv("ORVANE_DISPLAY"), nullptr);
