@@ -37,6 +37,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/password.h"
 #include "platform/dos_error.h"
 #include "shell/startmenu.h"
 
@@ -46,7 +47,6 @@ inline constexpr int kEditLevelChanged = 1;  // the level's own menu changed: dr
 inline constexpr int kEditCloseAll = 2;      // other menus changed too: every level closes
 
 inline constexpr std::string_view kHandOverFile = "Ad2OvMnu.tmp";
-inline constexpr std::string_view kPasswordPlaceholder = "********";
 inline constexpr std::string_view kDefaultEntryIcon = "c15";
 
 // Messages.

@@ -2,6 +2,8 @@
 #include "assoc/editor.h"
 #include "editors/addtomenu.h"
 #include "editors/menuedit.h"
+#include "editors/scheme.h"
+#include "editors/shared_dialogs.h"
 #include "fileman/options.h"
 #include "fileman/window.h"
 #include "platform/dos.h"
@@ -15,7 +17,9 @@ int main(int argc, char** argv) {
   g_fm_hooks.association_chooser = &ShowAssocList;
   RegisterMenuEditor();
   RegisterAddToMenu();
+  RegisterSharedDialogs();
   RegisterOptionsDialogs();
   g_options_hooks.file_manager_options = &FileManagerOptions;
+  g_options_hooks.scheme_editor = &EditScheme;
   StartShell(CommandTail(argc, argv));
 }
