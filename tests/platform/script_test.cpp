@@ -124,7 +124,7 @@ TEST(ScriptKeys, ShiftAndCtrlGoWithNamedKeys) {
     EXPECT_EQ(ScriptKeyText(c.name, &flags), c.text) << c.name;
     EXPECT_EQ(flags, c.flags) << c.name;
   }
-  for (const char* unknown : {"Shift+", "Shift+Foo", "Ctrl+F11", "Shift+Shift+Del", "Ctrl+%"}) {
+  for (const char* unknown : {"Shift+", "Shift+Foo", "Ctrl+F13", "Shift+Shift+Del", "Ctrl+%"}) {
     uint8_t flags = 0xFF;
     EXPECT_EQ(ScriptKeyText(unknown, &flags), "") << unknown;
     EXPECT_EQ(flags, 0) << unknown;
