@@ -8,6 +8,7 @@
 #include "common/text_file.h"
 #include "platform/batch.h"
 #include "platform/dos.h"
+#include "platform/dosbox.h"
 #include "shell/launch.h"
 #include "toolkit/events.h"
 #include "toolkit/msgbox.h"
@@ -206,6 +207,15 @@ OpenPlan PlanOpen(int kind, std::string_view directory, std::string_view name,
   const std::string file_word = QuotedHostFile(directory, name);
   if (file_word.empty()) return plan;
   if (kind == -2 || kind == -3) {
+    // A DOS program runs in DOSBox; without it, or where DOSBox cannot reach
+    // the program, the user is told why before anything is written.
+    Result<std::string> host = HostPathOfEntry(directory, name);
+    if (host.ok() && ProgramFormatOfHost(host.value) == ProgramFormat::kDos) {
+      const std::string dosbox = FindDosbox();
+      plan.refusal = dosbox.empty() ? std::string(kDosboxMissingMessage)
+                                    : BuildDosboxCommand(dosbox, host.value, "").refusal;
+      if (!plan.refusal.empty()) return plan;
+    }
     plan.program_directory = std::string(directory);
     // A batch file goes to the batch interpreter by its DOS name (one that
     // a DOS name can spell); anything else runs by its own host path.

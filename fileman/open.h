@@ -23,8 +23,11 @@
 // holding blanks, quotes, ";", "$", "`", "&" or "|" is one argument and
 // never a command. A host program (an ELF file or a "#!" script with an
 // execute bit) and an EXE or COM file run by their own path as one word; a
-// ".bat" file runs through the batch interpreter. A name with a line break
-// is never opened.
+// ".bat" file by its DOS name in double quotes. The batch interpreter runs
+// DOS programs among them (an "MZ" header, a COM or BAT file without a host
+// format) in DOSBox; without DOSBox, or for a program DOSBox cannot reach,
+// nothing is written and the user is told why. A name with a line break is
+// never opened.
 //
 // Batch file "ovheltmp.bat" (CR LF after each line):
 //   "@echo off"
