@@ -689,10 +689,11 @@ int KindOf(long record) {
 }
 
 // The open-with pop-up: the program itself (for a program or batch file),
-// then every association that lists the entry's extension.
+// then every association that lists the entry's extension, then the
+// desktop's default application.
 void OpenWithPopup(long record) {
   const int code = KindOf(record);
-  if (code <= 0 && code != -2) return;
+  if (code == -1 || code == -3) return;
   const std::string name = RecordName(kSourcePane, record);
   std::vector<std::string> items;
   std::vector<int> records;
@@ -719,9 +720,17 @@ void OpenWithPopup(long record) {
       break;
     }
   }
+  // Last of the choices: the desktop's own default application.
+  items.push_back(std::string(kSystemDefaultItem));
+  records.push_back(kSystemDefaultKind);
   items.push_back("Cancel");
   const int chosen = Popup(items, "Open With");
   if (chosen < 0 || size_t(chosen) >= records.size()) return;
+  if (records[size_t(chosen)] == kSystemDefaultKind) {
+    OpenByAssociation(record, g_fm_window.start_directory, "", kSystemDefaultKind);
+    g_fm_window.status_refresh = true;
+    return;
+  }
   const int16_t kind = int16_t(records[size_t(chosen)]);
   const std::string kind_text =
       kind > 0 ? items[size_t(chosen)] : std::string(RecordText(ReadSourceRecord(record), 3));
