@@ -218,26 +218,37 @@ std::string FirstLineOf(const std::vector<std::string>& argv) {
   return out.substr(0, end);
 }
 
-bool DesktopEntryInstalled(const std::string& id) {
-  if (id.empty() || id.find("..") != std::string::npos) return false;
+// The file of an installed desktop entry, "" when there is none.
+std::string DesktopEntryFile(const std::string& id) {
+  if (id.empty() || id.find("..") != std::string::npos || id.find('/') != std::string::npos)
+    return {};
   for (const std::string& dir : ApplicationDirectories()) {
     // An ID's "-" may stand for a subdirectory.
     std::string relative = id;
     for (size_t at = 0;; ++at) {
       struct stat st;
-      if (stat((dir + "/" + relative).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
+      const std::string candidate = dir + "/" + relative;
+      if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return candidate;
       at = relative.find('-', at);
       if (at == std::string::npos) break;
       relative[at] = '/';
     }
   }
-  return false;
+  return {};
+}
+
+std::string DefaultEntryFile(const std::string& host_path) {
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const std::string type = FirstLineOf({"xdg-mime", "query", "filetype", host_path});
+  if (type.empty() || type.find('/') == std::string::npos) return {};
+  return DesktopEntryFile(FirstLineOf({"xdg-mime", "query", "default", type}));
 }
 
 }  // namespace
 
 bool ExecWords(std::string_view exec, const std::string& name, const std::string& icon,
-               const std::string& path, std::vector<std::string>& words) {
+               const std::string& path, std::vector<std::string>& words, const std::string& file) {
   words.clear();
   std::string word;
   bool in_word = false;
@@ -275,13 +286,21 @@ bool ExecWords(std::string_view exec, const std::string& name, const std::string
         case 'F':
         case 'u':
         case 'U':
+          // The file, a word of its own; without one the code is dropped.
+          if (!file.empty()) {
+            if (in_word) words.push_back(word);
+            words.push_back(file);
+            word.clear();
+            in_word = false;
+          }
+          break;
         case 'd':
         case 'D':
         case 'n':
         case 'N':
         case 'v':
         case 'm':
-          break;  // no file is given; deprecated codes are dropped
+          break;  // deprecated codes are dropped
         case 'c':
           word += name;
           in_word = true;
@@ -368,14 +387,30 @@ std::vector<DesktopApplication> ReadDesktopApplications() {
 }
 
 bool HostHasDefaultApplication(const std::string& host_path) {
-  struct stat st;
-  if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const std::string type = FirstLineOf({"xdg-mime", "query", "filetype", host_path});
-  if (type.empty() || type.find('/') == std::string::npos) return false;
-  const std::string id = FirstLineOf({"xdg-mime", "query", "default", type});
-  return DesktopEntryInstalled(id);
+  return !DefaultEntryFile(host_path).empty();
 }
 
 std::string SystemDefaultCommand(const std::string& host_path) {
-  return "xdg-open " + QuoteForShell(host_path);
+  // On a desktop xdg-open asks the desktop itself; without a display it
+  // would find no way, so the default entry's own command runs.
+  if (!Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty())
+    return "xdg-open " + QuoteForShell(host_path);
+  const std::string entry = DefaultEntryFile(host_path);
+  std::string text;
+  if (entry.empty() || !ReadSmallFile(entry, text)) return "xdg-open " + QuoteForShell(host_path);
+  const std::map<std::string, std::string> keys = EntryKeys(text);
+  std::vector<std::string> words;
+  const std::string name = Unescape(Key(keys, "Name"));
+  if (!ExecWords(Unescape(Key(keys, "Exec")), name, Unescape(Key(keys, "Icon")), entry, words,
+                 host_path)) {
+    return "xdg-open " + QuoteForShell(host_path);
+  }
+  // A command without a place for the file gets it last.
+  if (std::find(words.begin(), words.end(), host_path) == words.end()) words.push_back(host_path);
+  std::string command;
+  for (const std::string& word : words) {
+    if (!command.empty()) command += ' ';
+    command += QuoteForShell(word);
+  }
+  return command;
 }

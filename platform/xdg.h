@@ -37,12 +37,15 @@ std::vector<DesktopApplication> ReadDesktopApplications();
 // host path (for %k).
 bool ParseDesktopEntry(std::string_view text, const std::string& path, DesktopApplication& app);
 // The words of an Exec value with its field codes handled; false when it is
-// not valid.
+// not valid. "%f %F %u %U" give the file as one word, or nothing without one.
 bool ExecWords(std::string_view exec, const std::string& name, const std::string& icon,
-               const std::string& path, std::vector<std::string>& words);
+               const std::string& path, std::vector<std::string>& words,
+               const std::string& file = {});
 
 // The desktop's default application for a host file's type: true when
 // xdg-mime names one that is installed. xdg-open opens the file with it.
 bool HostHasDefaultApplication(const std::string& host_path);
-// The shell command that opens a host file with its default application.
+// The shell command that opens a host file with its default application:
+// xdg-open on a display, else the default entry's command with the file as
+// one quoted word.
 std::string SystemDefaultCommand(const std::string& host_path);

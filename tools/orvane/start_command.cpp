@@ -8,6 +8,7 @@
 //                       its "orvane" line -> shell again
 #include "tools/orvane/start_command.h"
 
+#include "tools/orvane/applications_menu.h"
 #include "tools/orvane/default_buttons.h"
 
 #include <cstdio>
@@ -48,7 +49,8 @@ StartSetup LocateSession() {
 // The shipped Start menu names the user's home directory as "@HOME@"; a
 // first start writes the home directory's DOS path in its place. A path that
 // no item can hold (a comma would split the item, a CR or LF would start
-// lines of its own) is not written: the item keeps "C:\".
+// lines of its own) is not written: the item keeps "C:\". The first start
+// also adds the group "Applications" of the desktop's applications.
 void PersonaliseConfiguration(const std::string& host_config_file) {
   LoadDriveMap();
   Result<std::string> dos_config = DosPathOfHost(host_config_file);
@@ -69,6 +71,8 @@ void PersonaliseConfiguration(const std::string& host_config_file) {
     at += home.size();
   }
   LeaveOutUnrunnableButtons(content, &HostCanRun, &HostEnvironment);
+  // The machine's own applications, once, as a group of their own.
+  content = AddApplicationsGroup(content, ReadDesktopApplications());
   if (WriteFileAtomic(dos_config.value, content) != DosError::kNone)
     Complain("Orvane: could not write the home folder into " + host_config_file + ".");
 }

@@ -1,0 +1,29 @@
+#pragma once
+// The Start-menu group "Applications", made from the desktop's own
+// applications (platform/xdg.h) into the text of an "orvane.ini".
+//
+// The group is the next free entry of the root menu; inside it one group a
+// main category ("Accessories", "Development", "Games", "Graphics",
+// "Internet", "Multimedia", "Office", ... and "Other"), in name order, each
+// holding its applications by name as items of the kind "DOS program"
+// (graphical programs open their own window while the shell waits). A
+// category with more entries than a menu holds (21) is split into
+// sub-groups of 21 named after their first and last entries' initials
+// ("A - F"). Titles lose commas and a leading "["; an entry whose command
+// could not be stored as an item is left out. The user's own groups and
+// items are never changed.
+
+#include <string>
+#include <vector>
+
+#include "platform/xdg.h"
+
+inline constexpr const char* kApplicationsGroupTitle = "Applications";
+
+// The configuration text with the group added, or unchanged when the root
+// menu is full, already has an "Applications" group, or there are no
+// applications.
+std::string AddApplicationsGroup(const std::string& config_text,
+                                 const std::vector<DesktopApplication>& apps);
+// The display name of a main category ("" for none: "Other").
+std::string CategoryTitle(const std::string& category);
