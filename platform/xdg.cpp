@@ -261,11 +261,12 @@ bool ExecWords(std::string_view exec, const std::string& name, const std::string
       continue;
     }
     if (c == '"') {
-      // A quoted argument: \" \` \$ \\ stand for the character.
+      // A quoted argument: \" \` \$ \\ stand for the character, "%%" for "%".
       in_word = true;
       for (++i;; ++i) {
         if (i >= exec.size()) return false;
         if (exec[i] == '"') break;
+        if (exec[i] == '%' && i + 1 < exec.size() && exec[i + 1] == '%') ++i;
         if (exec[i] == '\\' && i + 1 < exec.size() &&
             std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
           ++i;
