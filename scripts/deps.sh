@@ -1,7 +1,8 @@
 # Installs the build and test packages that are missing (sourced by start.sh
 # and test.sh). Runs apt-get update only when something has to be installed.
 orvane_packages="build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev \
-libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev console-data clang-format"
+libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev console-data clang-format \
+dosbox xdg-utils"
 
 orvane_install_missing() {
   local missing=()

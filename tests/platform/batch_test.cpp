@@ -207,4 +207,3 @@ TEST_F(BatchTest, UnsafeBatchFilesAreRefused) {
 }
 
 }  // namespace
-
