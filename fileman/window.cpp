@@ -16,6 +16,7 @@
 #include "fileman/find.h"
 #include "fileman/listing.h"
 #include "fileman/open.h"
+#include "fileman/options.h"
 #include "platform/dos.h"
 #include "platform/input.h"
 #include "shell/config.h"
@@ -984,6 +985,7 @@ FileOpRequest SourceRequest() {
   FileOpRequest request;
   request.source_path = g_filelist.panes[kSourcePane].path;
   request.target_path = g_filelist.panes[kTargetPane].path;
+  FillConfirmations(request);
   const std::vector<ListedEntry>& entries = g_filelist.panes[kSourcePane].entries;
   for (size_t n = 0; n < entries.size(); ++n) {
     const ListedEntry& listed = entries[n];
@@ -1093,6 +1095,7 @@ void ResetFileManagerHooks() {
   g_fm_hooks.format_disk = &FormatDiskDialog;
   g_fm_hooks.copy_disk = &CopyDiskDialog;
   g_fm_hooks.file_dialog = &ChooseWithFileDialog;
+  g_fm_hooks.file_manager_options = &FileManagerOptions;
 }
 
 std::string NoAssociationMessage(std::string_view name) {

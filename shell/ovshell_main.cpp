@@ -2,9 +2,11 @@
 #include "assoc/editor.h"
 #include "editors/addtomenu.h"
 #include "editors/menuedit.h"
+#include "fileman/options.h"
 #include "fileman/window.h"
 #include "platform/dos.h"
 #include "shell/editor_hooks.h"
+#include "shell/options.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +15,7 @@ int main(int argc, char** argv) {
   g_fm_hooks.association_chooser = &ShowAssocList;
   RegisterMenuEditor();
   RegisterAddToMenu();
+  RegisterOptionsDialogs();
+  g_options_hooks.file_manager_options = &FileManagerOptions;
   StartShell(CommandTail(argc, argv));
 }
