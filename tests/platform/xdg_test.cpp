@@ -150,7 +150,7 @@ TEST_F(XdgTest, TheApplicationsGroupComesAfterTheUsersOwnEntries) {
       ",\r\nGames,,,,,,,,, 0 ,\r\nApplications,,,,,,,,, 0 ,\r\n"
       "[C]\r\nAccessories,,,,,,,,, 0 ,\r\nDevelopment,,,,,,,,, 0 ,\r\nGames,,,,,,,,, 0 ,\r\n"
       "Graphics,,,,,,,,, 0 ,\r\nOther,,,,,,,,, 0 ,\r\nSystem Tools,,,,,,,,, 0 ,\r\n"
-      "[CA]\r\nCalc  Deluxe,'calc',,,ITEMICON,,,,, 1 ,\r\n"
+      "[CA]\r\nCalc Deluxe,'calc',,,ITEMICON,,,,, 1 ,\r\n"
       "Text Pad,'textpad' '--new-window',,,ITEMICON,,,,, 1 ,\r\n"
       "[CB]\r\nMy Tool,'mytool;x',,,ITEMICON,,,,, 1 ,\r\n"
       "[CC]\r\nNested Game,'nested' '" +

@@ -24,6 +24,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 std::string Title(std::string name) {
+  for (size_t at = name.find(", "); at != std::string::npos; at = name.find(", "))
+    name.erase(at, 1);
   std::replace(name.begin(), name.end(), ',', ' ');
   while (!name.empty() && (name.front() == '[' || name.front() == ' '))
     name.erase(name.begin());

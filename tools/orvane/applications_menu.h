@@ -9,7 +9,7 @@
 // (graphical programs open their own window while the shell waits). A
 // category with more entries than a menu holds (21) is split into
 // sub-groups of 21 named after their first and last entries' initials
-// ("A - F"). Titles lose commas and a leading "["; an entry whose command
+// ("A - F"). Titles lose commas (", " becomes a blank) and a leading "["; an entry whose command
 // could not be stored as an item is left out. The user's own groups and
 // items are never changed.
 
