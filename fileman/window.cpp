@@ -17,6 +17,7 @@
 #include "fileman/listing.h"
 #include "fileman/open.h"
 #include "fileman/options.h"
+#include "fileman/trash.h"
 #include "platform/dos.h"
 #include "platform/input.h"
 #include "shell/config.h"
@@ -747,7 +748,17 @@ void FilePopup(long record) {
       "Change Color...", "Open...", "Open With...", "Delete", "Copy", "Move", "Rename..."};
   const bool can_add = code != 0 && code != -1 && MarkedCount() < 2;
   if (can_add) items.push_back("Add to DOS menu...");
-  switch (Popup(items)) {
+  // In the trash's own directory the pop-up can empty it.
+  const size_t empty_trash = items.size();
+  if (IsTrashFilesDirectory(g_filelist.panes[kSourcePane].path))
+    items.push_back(std::string(kEmptyTrashItem));
+  const int chosen = Popup(items);
+  if (chosen >= 0 && size_t(chosen) == empty_trash) {
+    if (EmptyTrashAfterQuestion())
+      ListPane(g_filelist.panes[kSourcePane].path + "*.*", kSourcePane);
+    return;
+  }
+  switch (chosen) {
     case 0:
       OpenColourDialog(2);
       return;

@@ -192,4 +192,43 @@ XDG_DATA_HOME="$dir/blocked/data" run_session no_trash.txt
 [ ! -e "$fixture/PROGS/A-NOTE.TXT" ] || fail "A-NOTE.TXT was not deleted without a trash"
 [ "$(cat "$trash/files/A-NOTE.TXT")" = "keep me" ] || fail "the trashed A-NOTE.TXT was touched"
 [ ! -e "$trash/files/A-NOTE.2.TXT" ] || fail "a file went to the trash that could not be used"
+
+# 5. The System group's Trash shortcut opens the trash's files; the file
+#    pop-up there ends with Empty Trash (lit first), which asks and empties.
+trash_dos="$(dos_path "$trash/files" | sed 's/\\/\\\\/g')"
+grep -q "^Trash,$trash_dos\\\\\*\.\*,,," "$ini" || fail "the Trash shortcut is $(grep '^Trash,' "$ini" | cut -d, -f1-2)"
+cat > "$dir/empty.txt" <<SCRIPT
+wait 4
+key Space
+wait 0.5
+key Up
+key Up
+key Up
+key Up
+key Up
+key Right
+wait 0.5
+key Up
+key Up
+key Up
+key Enter
+wait 1.5
+snap $dir/trash_listed.png
+click 150 124 right
+wait 0.5
+snap $dir/trash_popup.png
+key Enter
+wait 0.5
+snap $dir/empty_question.png
+key Enter
+wait 1
+snap $dir/trash_emptied.png
+key Esc
+wait 0.5
+key Esc
+SCRIPT
+run_session empty.txt
+[ -d "$trash/files" ] && [ -z "$(ls -A "$trash/files")" ] && [ -z "$(ls -A "$trash/info")" ] ||
+  fail "Empty Trash left: $(ls -A "$trash/files" "$trash/info")"
+[ "$(cat "$fixture/PROGS/WRITE.COM" | wc -c)" -eq 43 ] || fail "Empty Trash touched D:\\PROGS"
 echo "linux_home_session: all checks passed"
