@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/applications_menu.h"
 #include "platform/dos.h"
-#include "tools/orvane/applications_menu.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 //                       its "orvane" line -> shell again
 #include "tools/orvane/start_command.h"
 
-#include "tools/orvane/applications_menu.h"
+#include "common/applications_menu.h"
 #include "tools/orvane/default_buttons.h"
 
 #include <cstdio>

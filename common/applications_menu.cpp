@@ -1,5 +1,5 @@
 // The "Applications" group of the Start menu from the desktop entries.
-#include "tools/orvane/applications_menu.h"
+#include "common/applications_menu.h"
 
 #include <algorithm>
 #include <map>
@@ -68,6 +68,57 @@ std::string CategoryTitle(const std::string& category) {
   return it == kTitles.end() ? "Other" : it->second;
 }
 
+std::string ApplicationsGroupLine() {
+  return GroupLine(kApplicationsGroupTitle);
+}
+
+std::vector<MenuSection> ApplicationsMenus(const std::string& group,
+                                           const std::vector<DesktopApplication>& apps,
+                                           const std::string& icon) {
+  // Items by category title, in name order (apps come sorted by name).
+  std::map<std::string, std::vector<std::string>> items;
+  std::map<std::string, std::vector<std::string>> names;
+  for (const DesktopApplication& app : apps) {
+    const std::string title = Title(app.name);
+    std::string command;
+    if (title.empty() || !ItemValue(app.command, command)) continue;
+    const std::string category = CategoryTitle(app.category);
+    items[category].push_back(title + "," + command + ",,," + icon + ",,,,, 1 ,");
+    names[category].push_back(title);
+  }
+  std::vector<MenuSection> menus;
+  if (items.empty()) return menus;
+  menus.push_back(MenuSection{group, {}});
+  std::vector<MenuSection> below;
+  size_t category_index = 0;
+  for (const auto& [category, entries] : items) {
+    if (category_index == kMenuSlots) break;
+    const std::string menu = group + char('A' + category_index++);
+    menus.front().lines.push_back(GroupLine(category));
+    MenuSection section{menu, {}};
+    if (entries.size() <= kMenuSlots) {
+      section.lines = entries;
+      below.push_back(section);
+      continue;
+    }
+    const std::vector<std::string>& titles = names.at(category);
+    std::vector<MenuSection> parts;
+    for (size_t first = 0, part = 0; first < entries.size() && part < kMenuSlots;
+         first += kMenuSlots, ++part) {
+      const size_t last = std::min(entries.size(), first + kMenuSlots) - 1;
+      section.lines.push_back(
+          GroupLine(std::string(1, Initial(titles[first])) + " - " + Initial(titles[last])));
+      parts.push_back(MenuSection{menu + char('A' + part),
+                                  std::vector<std::string>(entries.begin() + long(first),
+                                                           entries.begin() + long(last) + 1)});
+    }
+    below.push_back(section);
+    below.insert(below.end(), parts.begin(), parts.end());
+  }
+  menus.insert(menus.end(), below.begin(), below.end());
+  return menus;
+}
+
 std::string AddApplicationsGroup(const std::string& config_text,
                                  const std::vector<DesktopApplication>& apps) {
   const std::vector<std::string> lines = SplitLines(config_text);
@@ -82,62 +133,20 @@ std::string AddApplicationsGroup(const std::string& config_text,
     if (root_end->compare(0, 13, "Applications,") == 0) return config_text;
   }
   if (root_count >= kMenuSlots) return config_text;
-  const std::string icon = lines[2];
-
-  // Items by category title, in name order (apps come sorted by name).
-  std::map<std::string, std::vector<std::string>> items;
-  std::map<std::string, std::vector<std::string>> names;
-  for (const DesktopApplication& app : apps) {
-    const std::string title = Title(app.name);
-    std::string command;
-    if (title.empty() || !ItemValue(app.command, command)) continue;
-    const std::string category = CategoryTitle(app.category);
-    items[category].push_back(title + "," + command + ",,," + icon + ",,,,, 1 ,");
-    names[category].push_back(title);
-  }
-  if (items.empty()) return config_text;
-
-  const std::string group(1, char('A' + root_count));
-  std::vector<std::string> sections;
-  std::vector<std::string> group_lines;
-  size_t category_index = 0;
-  for (const auto& [category, entries] : items) {
-    if (category_index == kMenuSlots) break;
-    const std::string menu = group + char('A' + category_index++);
-    group_lines.push_back(GroupLine(category));
-    std::vector<std::string> section = {"[" + menu + "]"};
-    if (entries.size() <= kMenuSlots) {
-      section.insert(section.end(), entries.begin(), entries.end());
-      for (const std::string& line : section)
-        sections.push_back(line);
-      continue;
-    }
-    const std::vector<std::string>& titles = names.at(category);
-    std::vector<std::string> parts;
-    for (size_t first = 0, part = 0; first < entries.size() && part < kMenuSlots;
-         first += kMenuSlots, ++part) {
-      const size_t last = std::min(entries.size(), first + kMenuSlots) - 1;
-      section.push_back(
-          GroupLine(std::string(1, Initial(titles[first])) + " - " + Initial(titles[last])));
-      parts.push_back("[" + menu + char('A' + part) + "]");
-      for (size_t n = first; n <= last; ++n)
-        parts.push_back(entries[n]);
-    }
-    for (const std::string& line : section)
-      sections.push_back(line);
-    for (const std::string& line : parts)
-      sections.push_back(line);
-  }
+  const std::vector<MenuSection> menus =
+      ApplicationsMenus(std::string(1, char('A' + root_count)), apps, lines[2]);
+  if (menus.empty()) return config_text;
 
   std::vector<std::string> out(lines.begin(), root_end);
   // The group goes after the last item of the root menu.
   auto insert_at = out.end();
   while (insert_at != out.begin() + (root - lines.begin()) + 1 && (insert_at - 1)->empty())
     --insert_at;
-  out.insert(insert_at, GroupLine(kApplicationsGroupTitle));
-  out.push_back("[" + group + "]");
-  out.insert(out.end(), group_lines.begin(), group_lines.end());
-  out.insert(out.end(), sections.begin(), sections.end());
+  out.insert(insert_at, ApplicationsGroupLine());
+  for (const MenuSection& menu : menus) {
+    out.push_back("[" + menu.name + "]");
+    out.insert(out.end(), menu.lines.begin(), menu.lines.end());
+  }
   out.insert(out.end(), root_end, lines.end());
   std::string text;
   for (const std::string& line : out)

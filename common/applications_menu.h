@@ -20,6 +20,22 @@
 
 inline constexpr const char* kApplicationsGroupTitle = "Applications";
 
+// One menu of the group: its menu name ("H", "HA", "HAB") and its item
+// lines in the menu-file format.
+struct MenuSection {
+  std::string name;
+  std::vector<std::string> lines;
+};
+
+// The group's menus, the group's own first (named `group`), then each
+// category and its parts; none when there are no applications. `icon` is
+// the items' icon.
+std::vector<MenuSection> ApplicationsMenus(const std::string& group,
+                                           const std::vector<DesktopApplication>& apps,
+                                           const std::string& icon);
+// The root menu's line of the group.
+std::string ApplicationsGroupLine();
+
 // The configuration text with the group added, or unchanged when the root
 // menu is full, already has an "Applications" group, or there are no
 // applications.
