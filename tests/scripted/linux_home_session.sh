@@ -231,4 +231,29 @@ run_session empty.txt
 [ -d "$trash/files" ] && [ -z "$(ls -A "$trash/files")" ] && [ -z "$(ls -A "$trash/info")" ] ||
   fail "Empty Trash left: $(ls -A "$trash/files" "$trash/info")"
 [ "$(cat "$fixture/PROGS/WRITE.COM" | wc -c)" -eq 43 ] || fail "Empty Trash touched D:\\PROGS"
+
+# 6. A program installed meanwhile: Remake Applications (the last item of
+#    the Applications group's context menu) puts it into the group; the
+#    user's own entries stay.
+printf '[Desktop Entry]\nType=Application\nName=New Game\nCategories=Game;\nExec=newgame\n' \
+  > "$XDG_DATA_DIRS/applications/newgame.desktop"
+cat > "$dir/remake.txt" <<SCRIPT
+wait 4
+key Space
+wait 0.5
+click 60 314 right
+wait 0.5
+snap $dir/remake_menu.png
+key Enter
+wait 1
+key Esc
+wait 0.3
+key Esc
+wait 0.3
+key Esc
+SCRIPT
+run_session remake.txt
+tr -d '\r' < "$home/orvane.ini" > "$ini"
+grep -q "^New Game,'newgame',,," "$ini" || fail "Remake Applications did not add New Game"
+grep -q '^DOS Write,D:' "$ini" || fail "Remake Applications lost the user's own entry"
 echo "linux_home_session: all checks passed"
