@@ -24,6 +24,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 std::string Title(std::string name) {
+  // A line break or other control character would end the menu line.
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
   for (size_t at = name.find(", "); at != std::string::npos; at = name.find(", "))
     name.erase(at, 1);
   std::replace(name.begin(), name.end(), ',', ' ');

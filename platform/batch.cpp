@@ -228,6 +228,9 @@ std::string NamedHostFile(std::string_view line, std::string_view& rest) {
         end += 2;
       }
     }
+    // Only an absolute path names a file; a quoted command word is looked
+    // up by the host.
+    if (host.empty() || host.front() != '/') return {};
   } else {
     const std::string_view word = FirstWord(line);
     end = (!line.empty() && line.front() == '"') ? std::min(line.size(), word.size() + 2)

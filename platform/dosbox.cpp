@@ -203,7 +203,8 @@ DosboxCommand BuildDosboxCommand(const std::string& dosbox, const std::string& h
   std::vector<std::string> lines;
   bool used[26] = {};
   for (const DriveInfo& drive : MappedDrives()) {
-    if (drive.letter < 'A' || drive.letter > 'Z' || !DosboxCanHold(drive.host_root)) continue;
+    // Z: is DOSBox's own drive.
+    if (drive.letter < 'A' || drive.letter >= 'Z' || !DosboxCanHold(drive.host_root)) continue;
     used[drive.letter - 'A'] = true;
     lines.push_back(MountLine(drive.letter, drive.host_root, drive.kind));
   }

@@ -15,7 +15,8 @@
 // Host paths are written in double quotes as DOSBox reads them; a path that
 // holds a double quote, "<", ">", "|", "%" or a control character cannot be
 // held safely: a drive on such a path is left unmounted, a program there is
-// refused. The program's name must be a DOS 8.3 name.
+// refused. The program's name must be a DOS 8.3 name. Drive Z is DOSBox's
+// own and is not mounted.
 //
 // Headless (ORVANE_VIDEO=headless, or no display at all) DOSBox runs with SDL's dummy video and
 // audio drivers, so it needs no screen. ORVANE_DOSBOX names another DOSBox

@@ -98,8 +98,12 @@ TrashPlace TrashFor(const std::string& host_directory) {
       existing = existing.parent_path();
     }
     if (DeviceOf(existing.string()) == device) {
-      if (Inside(host_directory, home)) return {};
-      return Complete(home);
+      TrashPlace place = Complete(home);
+      // The trash's own entries are compared by their real path.
+      std::error_code error;
+      const std::string real = fs::canonical(home, error).string();
+      if (Inside(host_directory, home) || (!error && Inside(host_directory, real))) return {};
+      return place;
     }
   }
   const std::string top = TopDirectory(host_directory);

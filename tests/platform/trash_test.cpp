@@ -164,6 +164,22 @@ TEST_F(TrashTest, TheTrashItselfIsNotTrashedAndEmptyingKeepsWhatLinksPointTo) {
   EXPECT_EQ(ReadHost(C() / "outside" / "target.txt"), "stays");
 }
 
+// Reached through a link, the trash's files are still the trash's.
+TEST_F(TrashTest, TheTrashSeenThroughALinkIsNotTrashedAgain) {
+  fs::create_directories(root_ / "data");
+  fs::create_directory_symlink(root_ / "data", root_ / "linked");
+  setenv("XDG_DATA_HOME", (root_ / "linked").c_str(), 1);
+  setenv("ORVANE_DRIVES", ("C=" + C().string() + ";D=" + (root_ / "data").string()).c_str(), 1);
+  ResetDosState();
+  LoadDriveMap();
+  WriteHost(C() / "a.txt", "a");
+  ASSERT_EQ(Trash("C:\\", "a.txt"), DosError::kNone);
+  EXPECT_EQ(ReadHost(Home() / "files" / "a.txt"), "a");
+  EXPECT_FALSE(TrashUsable("D:\\Trash\\files"));
+  EXPECT_EQ(Trash("D:\\Trash\\files", "a.txt"), DosError::kPathFileAccess);
+  EXPECT_EQ(ReadHost(Home() / "files" / "a.txt"), "a");
+}
+
 TEST(TrashPath, ValuesAreUrlEncoded) {
   struct Case {
     const char* host;

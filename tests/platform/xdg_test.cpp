@@ -189,3 +189,25 @@ TEST(ApplicationsGroup, ABigCategoryIsSplitIntoSubGroupsAndAFullRootIsLeftAlone)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ApplicationsGroup, TitlesAndCommandsNoMenuLineCanHoldAreMended) {
+  DesktopApplication broken;
+  broken.name = "[Two\nLines, Inc\r";
+  broken.command = "'two'";
+  DesktopApplication comma;
+  comma.name = "Comma";
+  comma.command = "'a,b'";
+  DesktopApplication both;
+  both.name = "Both";
+  both.command = "'say \"a,b\"'";
+  const std::string text = AddApplicationsGroup(kConfig, {both, comma, broken});
+  EXPECT_NE(text.find("\r\n[CA]\r\nComma,\"'a,b'\",,,ITEMICON,,,,, 1 ,\r\n"
+                      "Two Lines Inc ,'two',,,ITEMICON,,,,, 1 ,\r\n[B]"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Both"), std::string::npos);
+}
+
+}  // namespace
