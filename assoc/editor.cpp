@@ -535,8 +535,15 @@ void ShowAssocList() {
           Tell("The Start-menu chooser is not available yet.");
           continue;
         }
+        CloseListChannel();
         reference = g_assoc_editor_hooks.choose_menu_program();
-        if (reference.empty()) continue;
+        if (reference.empty()) {
+          // The chooser may have opened the editor on its programs itself.
+          CloseListChannel();
+          FillAssocList();
+          last_item = 0;
+          continue;
+        }
       } else if (edit != 0) {
         const int record = SelectedRecord();
         if (record < 1 || record > g_assoc.record_count) continue;

@@ -79,7 +79,9 @@ struct AssocEditorHooks {
   std::string (*choose_program)(const std::string& pattern, int x, int y) = nullptr;
   // The icon editor on an icon text (18 x 16): true when it returned one.
   bool (*edit_icon)(std::string& icon_text) = nullptr;
-  // The Start-menu chooser: the reference of a chosen program item, "" none.
+  // The Start-menu chooser: the reference of a chosen program item, or ""
+  // when none was chosen or the chooser opened the editor on its programs
+  // itself (the list is filled again either way).
   std::string (*choose_menu_program)() = nullptr;
   // Reads the Start-menu item of a reference (menu name + item letter).
   bool (*read_menu_program)(const std::string& reference, MenuProgram& item) = nullptr;

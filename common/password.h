@@ -12,6 +12,9 @@
 #include <string_view>
 
 inline constexpr std::string_view kProtectedPasswordPrefix = "$ovpw2$";
+// What a masked password field shows for a password already stored (the
+// stored value itself is never shown).
+inline constexpr std::string_view kPasswordPlaceholder = "********";
 
 std::string NormalisePassword(std::string_view typed);
 // The protected form of a typed password; a fresh salt every time. An empty

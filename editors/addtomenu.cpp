@@ -357,7 +357,8 @@ bool WriteStore(const std::vector<ChooserLine>& lines) {
          DosError::kNone;
 }
 
-int RunChooser(int mode, std::string& menu_name, const MenuAddSource* source) {
+int RunChooser(int mode, std::string& menu_name, const MenuAddSource* source,
+               std::string* picked = nullptr) {
   const bool with_title = mode == kChooseAddFile || mode == kChooseAddShortcut;
   const char* layout = with_title ? "asoovmn2" : "asoovmnu";
   const std::vector<ChooserLine> lines = ChooserLines(mode);
@@ -383,7 +384,10 @@ int RunChooser(int mode, std::string& menu_name, const MenuAddSource* source) {
   Region(kListRegion).label = std::string(kStoreName);
   Region(kListRegion).state = 1;
   if (mode == kChooseMoveEntry || mode == kChooseMoveGroup) Region(0).label = "M o v e   T o";
-  if (mode == kChoosePrograms) Region(0).label = "P r o g r a m s";
+  if (mode == kChoosePrograms) {
+    Region(0).label = "P r o g r a m s";
+    Region(8).label = "Choose the program:";
+  }
   if (with_title) {
     Region(kTitleRegion).label = source != nullptr ? StartTitle(mode, *source) : std::string();
     Region(kTitleRegion).value = 1;
@@ -424,6 +428,11 @@ int RunChooser(int mode, std::string& menu_name, const MenuAddSource* source) {
     if (item < 1 || item > static_cast<long>(lines.size())) continue;
     const ChooserLine& line = lines[static_cast<size_t>(item - 1)];
     last_item = -1;
+    if (mode == kChoosePrograms && picked != nullptr) {
+      *picked = line.reference;
+      result = 1;
+      break;
+    }
     if (mode == kChoosePrograms) {
       if (g_add_to_menu_hooks.edit_association != nullptr)
         g_add_to_menu_hooks.edit_association(line.reference);
@@ -447,6 +456,12 @@ int RunChooser(int mode, std::string& menu_name, const MenuAddSource* source) {
 
 int ChooseMenuTarget(int mode, std::string& menu_name) {
   return RunChooser(mode, menu_name, nullptr);
+}
+
+std::string ChooseStartMenuProgram() {
+  std::string unused, picked;
+  RunChooser(kChoosePrograms, unused, nullptr, &picked);
+  return picked;
 }
 
 int AddToStartMenu(int mode, const MenuAddSource& source) {

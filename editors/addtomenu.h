@@ -101,6 +101,9 @@ int ApplyMenuTarget(int mode, const std::string& folder, std::string& menu_name,
 // The chooser. The menu name is used in modes 3 and 4 (see ApplyMenuTarget).
 // Returns 1 or 2 after a completed move or addition, 0 when cancelled.
 int ChooseMenuTarget(int mode, std::string& menu_name);
+// Mode 1 for a caller that takes one program: the chooser closes on the
+// first program chosen and gives its reference ("" when cancelled).
+std::string ChooseStartMenuProgram();
 // Modes 0 and 2 for the File Manager: the chooser on that item. 1 when an
 // entry was added.
 int AddToStartMenu(int mode, const MenuAddSource& source);

@@ -10,11 +10,13 @@
 #include "common/settings.h"
 #include "common/text_file.h"
 #include "editors/addtomenu.h"
+#include "editors/iconedit.h"
 #include "platform/dos.h"
 #include "platform/dos_work.h"
 #include "shell/config.h"
 #include "toolkit/dropdown.h"
 #include "toolkit/events.h"
+#include "toolkit/filedialog.h"
 #include "toolkit/fonts.h"
 #include "toolkit/help.h"
 #include "toolkit/icons.h"
@@ -24,12 +26,6 @@
 #include "toolkit/password.h"
 #include "toolkit/regions.h"
 #include "toolkit/textfield.h"
-
-// The icon editor is part of the program once its module is.
-#if __has_include("editors/iconedit.h")
-#include "editors/iconedit.h"
-#define ORVANE_MENU_ICON_EDITOR 1
-#endif
 
 // [SECTION] Rules and helpers
 // [SECTION] Menu files
@@ -661,6 +657,7 @@ constexpr int kEditX1 = 120, kEditY1 = 97, kEditX2 = 485, kEditY2 = 400;
 constexpr int kHideX1 = 122, kHideY1 = 225, kHideX2 = 478, kHideY2 = 369;
 constexpr int kIconX = 132, kIconY = 373;
 constexpr int kHelpX = 230, kHelpY = 170;
+constexpr int kBrowseX = 130, kBrowseY = 120;
 
 // Regions of the entry dialog.
 constexpr int kTitleField = 0, kPasswordField = 2, kCommandField = 3, kFirstPromptField = 6,
@@ -975,14 +972,22 @@ bool AskSystemPassword() {
   return AskPassword(expected, "") == 1;
 }
 
-#ifdef ORVANE_MENU_ICON_EDITOR
 // The icon editor on an entry's icon text; "" when it came back unchanged.
 std::string EditEntryIcon(const std::string& icon) {
   int width = 0, height = 0;
   std::string edited = EditIcon(icon, kIconTextMode, width, height);
   return edited == icon ? std::string() : edited;
 }
-#endif
+
+// Browse: the file dialog choosing a program, starting in the directory of
+// the command line when it names one, else in the program directory.
+std::string BrowseForProgram(const std::string& current) {
+  std::string spec;
+  const size_t slash = current.rfind('\\');
+  if (current.find_first_of(" \"") == std::string::npos && slash != std::string::npos)
+    spec = current.substr(0, slash + 1) + "*.*";
+  return ChooseWithFileDialog(file_dialog_mode::kBrowseDisk, spec, kBrowseX, kBrowseY);
+}
 
 MenuEditHooks DefaultMenuEditHooks() {
   MenuEditHooks hooks;
@@ -992,9 +997,8 @@ MenuEditHooks DefaultMenuEditHooks() {
   hooks.entry_dialog = RunEntryDialog;
   hooks.rename_dialog = RunRenameDialog;
   hooks.choose_target = ChooseMenuTarget;
-#ifdef ORVANE_MENU_ICON_EDITOR
   hooks.edit_icon = EditEntryIcon;
-#endif
+  hooks.choose_program = BrowseForProgram;
   return hooks;
 }
 

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "common/applications_menu.h"
+#include "common/password.h"
 #include "platform/dos_error.h"
 #include "shell/startmenu.h"
 
@@ -56,7 +57,6 @@ inline constexpr int kEditLevelChanged = 1;  // the level's own menu changed: dr
 inline constexpr int kEditCloseAll = 2;      // other menus changed too: every level closes
 
 inline constexpr std::string_view kHandOverFile = "Ad2OvMnu.tmp";
-inline constexpr std::string_view kPasswordPlaceholder = "********";
 inline constexpr std::string_view kDefaultEntryIcon = "c15";
 
 // Messages.

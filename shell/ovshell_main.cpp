@@ -2,6 +2,7 @@
 #include "assoc/editor.h"
 #include "editors/addtomenu.h"
 #include "editors/menuedit.h"
+#include "editors/shared_dialogs.h"
 #include "fileman/options.h"
 #include "fileman/window.h"
 #include "platform/dos.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   g_fm_hooks.association_chooser = &ShowAssocList;
   RegisterMenuEditor();
   RegisterAddToMenu();
+  RegisterSharedDialogs();
   RegisterOptionsDialogs();
   g_options_hooks.file_manager_options = &FileManagerOptions;
   StartShell(CommandTail(argc, argv));

@@ -11,6 +11,7 @@
 #include "shell/desktop.h"
 #include "shell/startup.h"
 #include "toolkit/events.h"
+#include "toolkit/filedialog.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frames.h"
 #include "toolkit/help.h"
@@ -71,6 +72,17 @@ void DefaultEndProgram() {
   ExitProgram(0);
 }
 
+// The file dialog choosing a program for command line 1, starting in the
+// directory the line names when it is a plain DOS path.
+std::string DefaultChooseProgram(const std::string& current) {
+  std::string spec;
+  const size_t slash = current.rfind('\\');
+  if (current.find_first_of(" \"") == std::string::npos && slash != std::string::npos)
+    spec = current.substr(0, slash + 1) + "*.*";
+  return ChooseWithFileDialog(file_dialog_mode::kBrowseDisk, spec, quick_dialog::kBrowseX,
+                              quick_dialog::kBrowseY);
+}
+
 QuickButtonHooks DefaultHooks() {
   QuickButtonHooks hooks;
   hooks.ask_password = &DefaultAskPassword;
@@ -79,6 +91,7 @@ QuickButtonHooks DefaultHooks() {
   hooks.popup_menu = &DefaultPopupMenu;
   hooks.edit_dialog = &QuickButtonDialog;
   hooks.end_program = &DefaultEndProgram;
+  hooks.choose_program = &DefaultChooseProgram;
   return hooks;
 }
 
@@ -309,6 +322,61 @@ void RegisterQuickButtons() {
   g_desktop_hooks.quick_button = &QuickButtonAction;
 }
 
+namespace {
+
+// Regions of the helper buttons.
+constexpr int kBrowseRegion = 13, kIconRegion = 14, kFromMenuRegion = 15;
+
+HitRegion& DialogRegion(int n) {
+  return g_overlay.regions[size_t(n)];
+}
+
+void SetDialogField(int n, const std::string& text) {
+  HitRegion& r = DialogRegion(n);
+  r.label = text;
+  r.value = 1;
+  r.redraw = 1;
+}
+
+void ShowFormFields(const QuickButtonForm& form) {
+  using namespace quick_dialog;
+  const std::string* texts[] = {&form.caption, &form.command1, &form.command2, &form.command3,
+                                &form.icon};
+  for (int n = 0; n <= kIconField; ++n)
+    SetDialogField(n, *texts[n]);
+}
+
+// Without its window a helper button goes, and its field takes its place.
+void DropHelperButton(int button, int field) {
+  DialogRegion(field).x2 = DialogRegion(button).x2;
+  DialogRegion(button) = HitRegion{};
+}
+
+// Browse..., Icon... and From Start Menu...: the field or fields they fill
+// get the result; nothing changes when the window was cancelled.
+void RunHelper(int code) {
+  using namespace quick_dialog;
+  if (code == kBrowseCode && g_quick_hooks.choose_program != nullptr) {
+    const std::string chosen = g_quick_hooks.choose_program(DialogRegion(kCommandField1).label);
+    if (chosen.empty()) return;
+    if (HasLineBreak(chosen) || chosen.find('"') != std::string::npos) {
+      Tell("That file's name cannot be stored in a command line.");
+      return;
+    }
+    SetDialogField(kCommandField1,
+                   chosen.find(' ') != std::string::npos ? '"' + chosen + '"' : chosen);
+  } else if (code == kIconCode && g_quick_hooks.edit_icon != nullptr) {
+    const std::string icon = g_quick_hooks.edit_icon(DialogRegion(kIconField).label);
+    if (!icon.empty()) SetDialogField(kIconField, icon);
+  } else if (code == kFromMenuCode && g_quick_hooks.take_menu_program != nullptr) {
+    QuickButtonForm taken;
+    if (!g_quick_hooks.take_menu_program(taken)) return;
+    ShowFormFields(taken);
+  }
+}
+
+}  // namespace
+
 bool QuickButtonDialog(QuickButtonForm& form) {
   using namespace quick_dialog;
   KeptOverlay beneath = KeepOverlay(kQuickButtonOverlay);
@@ -319,14 +387,10 @@ bool QuickButtonDialog(QuickButtonForm& form) {
     Tell("Cannot load the dialog " + std::string(kQuickButtonLayout) + ".ovl.");
     return false;
   }
-  const std::string* texts[] = {&form.caption, &form.command1, &form.command2, &form.command3,
-                                &form.icon};
-  for (int n = 0; n <= kIconField; ++n) {
-    HitRegion& r = g_overlay.regions[size_t(n)];
-    r.label = *texts[n];
-    r.value = 1;
-    r.redraw = 1;
-  }
+  ShowFormFields(form);
+  if (g_quick_hooks.choose_program == nullptr) DropHelperButton(kBrowseRegion, kCommandField1);
+  if (g_quick_hooks.edit_icon == nullptr) DropHelperButton(kIconRegion, kIconField);
+  if (g_quick_hooks.take_menu_program == nullptr) g_overlay.regions[size_t(kFromMenuRegion)] = {};
   PasswordEntry password;
   password.typed = form.password;
   ShowMasked(password.typed.size());
@@ -350,6 +414,10 @@ bool QuickButtonDialog(QuickButtonForm& form) {
     if (code == kCancelCode) break;
     if (code == kHelpCode) {
       ShowHelpAt(kEditButtonHelpTopic, kHelpX, kHelpY);
+      continue;
+    }
+    if (code == kBrowseCode || code == kIconCode || code == kFromMenuCode) {
+      RunHelper(code);
       continue;
     }
     if (code == kPasswordCode) {

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/password.h"
 #include "shell/config.h"
 #include "shell/launch.h"
 
@@ -41,13 +42,16 @@ inline constexpr std::string_view kButtonPasswordPrompt = "Enter button's passwo
 inline constexpr std::string_view kEditButtonHelpTopic = "Edit Button Item";
 inline constexpr std::string_view kUndefinedButtonMessage =
     "Click with right mouse button to change properties.";
-inline constexpr std::string_view kPasswordPlaceholder = "********";
 
 namespace quick_dialog {
 inline constexpr int kX1 = 120, kY1 = 147, kX2 = 485, kY2 = 348;  // the screen area kept
 inline constexpr int kCaptionField = 0, kCommandField1 = 1, kIconField = 4, kPasswordField = 8;
 inline constexpr int kTitleRegion = 20;
 inline constexpr int kOkCode = 13, kCancelCode = 27, kHelpCode = 59, kPasswordCode = 8;
+// The helpers beside the fields: Browse... (command line 1), Icon... (the
+// icon specification) and From Start Menu... (all five from a menu entry).
+inline constexpr int kBrowseCode = 60, kIconCode = 61, kFromMenuCode = 62;
+inline constexpr int kBrowseX = 130, kBrowseY = 120;
 inline constexpr int kHelpX = 230, kHelpY = 200;
 }  // namespace quick_dialog
 
@@ -79,6 +83,14 @@ struct QuickButtonHooks {
   bool (*edit_dialog)(QuickButtonForm& form) = nullptr;
   // Ends the program after the hand-over was written (text mode, exit 0).
   void (*end_program)() = nullptr;
+  // Browse...: the file dialog choosing a program; the DOS file name or "".
+  std::string (*choose_program)(const std::string& current) = nullptr;
+  // Icon...: the icon editor on the icon specification; the new one, or ""
+  // when it came back unchanged. Empty: the button says it is unavailable.
+  std::string (*edit_icon)(const std::string& icon) = nullptr;
+  // From Start Menu...: the Start-menu chooser on the programs; true when
+  // one was chosen, with its title, command lines and icon in the form.
+  bool (*take_menu_program)(QuickButtonForm& form) = nullptr;
 };
 extern QuickButtonHooks g_quick_hooks;
 void ResetQuickButtonHooks();  // the toolkit defaults

@@ -15,6 +15,7 @@
 #include "platform/screen.h"
 #include "toolkit/colours.h"
 #include "toolkit/events.h"
+#include "toolkit/filedialog.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frames.h"
 #include "toolkit/help.h"
@@ -217,6 +218,16 @@ DosError DrawFontPreview(std::string_view dos_directory, std::string_view name, 
   return error;
 }
 
+namespace {
+
+// Directory...: the file dialog in its directory mode, starting in the
+// directory the list shows.
+std::string ChooseFontDirectory(int x, int y) {
+  return ChooseWithFileDialog(file_dialog_mode::kChangeDir, g_font_dialog.directory, x, y);
+}
+
+}  // namespace
+
 void ResetFontDialogState() {
   const FontDirectoryChooser chooser = g_font_dialog.choose_directory;
   g_font_dialog = FontDialogState{};
@@ -295,4 +306,6 @@ std::string ChangeFontDialog(std::string_view purpose, int mode) {
 
 void RegisterFontDialogHooks() {
   g_event_hooks.change_font = &EventLoopFontHook;
+  if (g_font_dialog.choose_directory == nullptr)
+    g_font_dialog.choose_directory = &ChooseFontDirectory;
 }

@@ -98,6 +98,7 @@ void SetFontDirectoryChooser(FontDirectoryChooser chooser);
 // (text 1 the description, text 2 the file name) and returns "".
 std::string ChangeFontDialog(std::string_view purpose, int mode);
 
-// Registers the dialog as the event loop's "Change Font...". Called once at
-// start-up (StartToolkit).
+// Registers the dialog as the event loop's "Change Font...", and the file
+// dialog in its directory mode as the directory chooser unless another one
+// was set. Called once at start-up (StartToolkit).
 void RegisterFontDialogHooks();
