@@ -256,4 +256,62 @@ run_session remake.txt
 tr -d '\r' < "$home/orvane.ini" > "$ini"
 grep -q "^New Game,'newgame',,," "$ini" || fail "Remake Applications did not add New Game"
 grep -q '^DOS Write,D:' "$ini" || fail "Remake Applications lost the user's own entry"
+
+# 7. The desktop's default application: a fixture mimeapps.list names a
+#    fixture entry for text/plain, whose program copies the file it gets.
+#    NOTES (no extension, no association) opens with it on a double click;
+#    SHOW.TXT (associated) opens with it through Open With's System default.
+#    The shared MIME database says what a file is.
+cat > "$dir/writer.sh" <<WRITER
+#!/bin/sh
+cp "\$1" "$dir/opened-\$(basename "\$1")"
+WRITER
+chmod +x "$dir/writer.sh"
+mkdir -p "$XDG_DATA_HOME/applications"
+printf '[Desktop Entry]\nType=Application\nName=Writer\nExec=%s %%f\n' "$dir/writer.sh" \
+  > "$XDG_DATA_HOME/applications/orvane-writer.desktop"
+printf '[Default Applications]\ntext/plain=orvane-writer.desktop\n' > "$XDG_CONFIG_HOME/mimeapps.list"
+printf 'just text\n' > "$fixture/PROGS/NOTES"
+printf 'shown text\n' > "$fixture/PROGS/SHOW.TXT"
+cat > "$dir/default.txt" <<SCRIPT
+wait 4
+key Space
+wait 0.5
+key Up
+key Up
+key Up
+key Up
+key Up
+key Up
+key Up
+key Up
+key Up
+key Enter
+wait 1.5
+dblclick 150 124
+wait 2
+click 150 140 right
+wait 0.5
+key Up
+key Up
+key Up
+key Up
+key Up
+key Enter
+wait 0.5
+snap $dir/open_with.png
+key Up
+key Enter
+wait 2
+snap $dir/default_back.png
+key Esc
+wait 0.5
+key Esc
+SCRIPT
+XDG_DATA_DIRS="$XDG_DATA_DIRS:/usr/share" run_session default.txt
+[ "$(cat "$dir/opened-NOTES" 2>/dev/null)" = "just text" ] ||
+  fail "NOTES did not open with the default application: $(cat "$dir/default.txt.out")"
+[ "$(cat "$dir/opened-SHOW.TXT" 2>/dev/null)" = "shown text" ] ||
+  fail "System default did not open SHOW.TXT: $(cat "$dir/default.txt.out")"
+probe_is "default back" "$dir/default_back.png" "1 7" 300,24 53,18
 echo "linux_home_session: all checks passed"
