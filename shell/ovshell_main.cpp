@@ -2,6 +2,7 @@
 #include "assoc/editor.h"
 #include "editors/addtomenu.h"
 #include "editors/menuedit.h"
+#include "editors/scheme.h"
 #include "editors/shared_dialogs.h"
 #include "fileman/options.h"
 #include "fileman/window.h"
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
   RegisterSharedDialogs();
   RegisterOptionsDialogs();
   g_options_hooks.file_manager_options = &FileManagerOptions;
+  g_options_hooks.scheme_editor = &EditScheme;
   StartShell(CommandTail(argc, argv));
 }
