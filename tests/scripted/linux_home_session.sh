@@ -140,7 +140,7 @@ else
   echo "linux_home_session: DOSBox is not installed; the DOS program runs were left out"
 fi
 
-# 3. Delete (the file pop-up's fourth item) of A-NOTE.TXT, the row after
+# 3. Delete (the file pop-up's fourth item, clicked) of A-NOTE.TXT, the row after
 #    ".." in D:\PROGS, moves it to the trash after the question.
 printf 'keep me\n' > "$fixture/PROGS/A-NOTE.TXT"
 cat > "$dir/trash.txt" <<SCRIPT
@@ -160,11 +160,7 @@ key Enter
 wait 1.5
 click 150 124 right
 wait 0.5
-key Up
-key Up
-key Up
-key Up
-key Enter
+click 180 194
 wait 0.5
 snap $dir/trash_question.png
 key Enter
@@ -292,12 +288,7 @@ dblclick 150 124
 wait 2
 click 150 140 right
 wait 0.5
-key Up
-key Up
-key Up
-key Up
-key Up
-key Enter
+click 180 192
 wait 0.5
 snap $dir/open_with.png
 key Up
