@@ -267,19 +267,32 @@ int RunDosProgram(const std::string& host_path, std::string_view arguments, std:
   for (std::string& arg : command.argv)
     pointers.push_back(arg.data());
   pointers.push_back(nullptr);
+  // The environment is made before the fork: the child only execs.
+  std::vector<std::string> environment;
   const bool headless = Headless();
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (headless &&
+        (text.rfind("SDL_VIDEODRIVER=", 0) == 0 || text.rfind("SDL_AUDIODRIVER=", 0) == 0))
+      continue;
+    environment.emplace_back(text);
+  }
+  if (headless) {
+    environment.emplace_back("SDL_VIDEODRIVER=dummy");
+    environment.emplace_back("SDL_AUDIODRIVER=dummy");
+  }
+  std::vector<char*> environment_pointers;
+  for (std::string& entry : environment)
+    environment_pointers.push_back(entry.data());
+  environment_pointers.push_back(nullptr);
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);
-    if (headless) {
-      setenv("SDL_VIDEODRIVER", "dummy", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
     // DOSBox reports its set-up on standard output; the screen is its window.
     const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
-    execv(pointers[0], pointers.data());
+    execve(pointers[0], pointers.data(), environment_pointers.data());
     _exit(127);
   }
   if (pid < 0) return -1;
