@@ -323,6 +323,24 @@ ItemRecordBytes ConvertOldRecord(std::string_view old) {
   return EncodeItemRecord(record);
 }
 
+}  // namespace
+
+std::string EncodeOldAssocRecord(const std::array<uint8_t, kItemIconSize>& icon,
+                                 const std::array<std::string_view, kItemTextCount>& fields,
+                                 int16_t id) {
+  std::string bytes(icon.begin(), icon.end());
+  for (std::string_view field : fields) {
+    field = field.substr(0, std::min(field.size(), kOldAssocTextSize));
+    bytes.append(field);
+    bytes.append(kOldAssocTextSize - field.size(), ' ');
+  }
+  PutInt16(bytes, id);
+  PutInt16(bytes, 0);
+  return bytes;
+}
+
+namespace {
+
 // True when every record of this size has a mark word of 0.
 bool MarksAreZero(std::string_view bytes, size_t record_size) {
   for (size_t at = 0; at + record_size <= bytes.size(); at += record_size) {

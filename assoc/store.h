@@ -153,6 +153,14 @@ DosError RemoveAssoc(int n);
 enum class AssocStoreForm : uint8_t { kEmpty, kCurrent, kOld, kUnknown };
 AssocStoreForm ClassifyAssocStore(std::string_view bytes);
 
+// An association in the old 442-byte record form that "newassoc.dat" had
+// before version 18.1 (UpgradeAssocStore turns it into the current form):
+// the icon (198 bytes), the title, program, directory and parameters each cut
+// or padded with blanks to 60 characters, the identifier and a mark of 0.
+std::string EncodeOldAssocRecord(const std::array<uint8_t, kItemIconSize>& icon,
+                                 const std::array<std::string_view, kItemTextCount>& fields,
+                                 int16_t id);
+
 // Converts an old "newassoc.dat" of 442-byte records to 522-byte records
 // through "newasso2.dat"; a missing file becomes an empty one. The shell calls
 // it for configuration versions below 18.1, but the version is not saved

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/dos_copy.h"
 #include "platform/dos_identity.h"
 
 namespace {
@@ -81,4 +82,42 @@ DosError CopyBinaryFile(std::string_view source, std::string_view destination) {
   if (error == DosError::kNone) error = ReplaceFile(temporary, destination, source);
   if (error != DosError::kNone) DeleteFile(temporary);
   return error;
+}
+
+Result<std::string> KeepBackupCopy(std::string_view dos_name, std::string_view suffix) {
+  using Answer = Result<std::string>;
+  Result<std::string> host = HostPath(dos_name);
+  if (!host.ok()) return Answer::Fail(host.error);
+  const size_t slash = host.value.find_last_of('/');
+  const std::string host_name =
+      slash == std::string::npos ? host.value : host.value.substr(slash + 1);
+  const std::string directory_part(DirectoryPart(dos_name));
+  EntryDirectory directory;
+  DosError error =
+      OpenEntryDirectory(directory_part.empty() ? CurrentDirectory() : directory_part, directory);
+  if (error != DosError::kNone) return Answer::Fail(error);
+  Answer answer = Answer::Fail(DosError::kFileExists);
+  for (int n = 1; n <= 99; ++n) {
+    std::string candidate = host_name + std::string(suffix);
+    if (n > 1) candidate += "-" + std::to_string(n);
+    Result<EntryInfo> there = StatEntry(directory, candidate);
+    if (there.ok()) continue;
+    if (there.error != DosError::kFileNotFound) {
+      answer = Answer::Fail(there.error);
+      break;
+    }
+    CopyRun run;
+    CopyResult copied = CopyEntry(directory, host_name, directory, candidate, run);
+    DosError synced = SyncCopyRun(run);
+    if (copied.error == DosError::kFileExists) continue;  // made meanwhile by someone else
+    if (copied.error == DosError::kNone && synced != DosError::kNone) {
+      DeleteEntry(directory, candidate);
+      copied.error = synced;
+    }
+    answer = copied.error == DosError::kNone ? Answer{directory_part + candidate}
+                                             : Answer::Fail(copied.error);
+    break;
+  }
+  CloseEntryDirectory(directory);
+  return answer;
 }

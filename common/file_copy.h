@@ -7,6 +7,7 @@
 // included) is refused with kPathFileAccess before anything is written.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/dos_error.h"
@@ -14,3 +15,10 @@
 inline constexpr size_t kCopyBlockSize = 4096;
 
 DosError CopyBinaryFile(std::string_view source, std::string_view destination);
+
+// Keeps a copy of a file beside it before the file is replaced, under a name
+// that no entry has yet: the file's name with the suffix ("orvane.ini.v12"),
+// else with the suffix and "-2", "-3", ... "-99". The copy keeps the file's
+// permission bits and is synced before this returns; nothing that exists is
+// ever replaced. Returns the copy's DOS name.
+Result<std::string> KeepBackupCopy(std::string_view dos_name, std::string_view suffix);

@@ -423,6 +423,10 @@ int OwnerWakeDescriptor() {
   return g_display.owner ? g_display.wake_fd : -1;
 }
 
+int DisplayWakeDescriptor() {
+  return g_display.wake_fd;
+}
+
 void WakeClipboardWaiters() {
   FutexWakeAll(Display().clipboard_answer);
 }

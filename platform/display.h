@@ -187,6 +187,10 @@ void WakeInputWaiters();
 void WakeOwner();
 // The owner's event descriptor in the owner itself, else -1.
 int OwnerWakeDescriptor();
+// The owner's event descriptor as this program knows it: its own in the
+// owner, the checked inherited one in a drawing program, else -1. A process
+// forked to draw beside this one (the terminal) wakes the owner through it.
+int DisplayWakeDescriptor();
 // Wakes the programs waiting for the owner's answer to a clipboard request.
 void WakeClipboardWaiters();
 // Sleeps until clipboard_answer differs from `seen` or `timeout_us` passed.

@@ -493,6 +493,14 @@ Result<std::string> DosPathOfHost(std::string_view host_path) {
   return Result<std::string>{out};
 }
 
+Result<std::string> DosPathOfCommandArgument(std::string_view given) {
+  if (!given.empty() && given.front() == '/') return DosPathOfHost(given);
+  if (given.find('\0') != std::string_view::npos) {
+    return Result<std::string>::Fail(DosError::kBadFileName);
+  }
+  return Result<std::string>{std::string(given)};
+}
+
 Result<bool> IsSameFile(std::string_view dos_a, std::string_view dos_b) {
   Result<std::string> a = HostPath(dos_a);
   if (!a.ok()) return Result<bool>::Fail(a.error);

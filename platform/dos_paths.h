@@ -61,6 +61,10 @@ Result<std::string> HostPath(std::string_view dos_path);
 // The DOS path of a host path, through the drive map (the longest root wins).
 // Outside every drive: kPathNotFound; a component holding "\": kBadFileName.
 Result<std::string> DosPathOfHost(std::string_view host_path);
+// A path given on a command line: a host path when it begins with "/"
+// (through the drive map, as DosPathOfHost), otherwise a DOS path as it is
+// (a relative one reads the same either way).
+Result<std::string> DosPathOfCommandArgument(std::string_view given);
 // True when both name the same existing file or directory (device and inode).
 Result<bool> IsSameFile(std::string_view dos_a, std::string_view dos_b);
 // A host path quoted as one word for /bin/sh.

@@ -7,27 +7,50 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/dos_state.h"
+#include "platform/terminal.h"
 
 using namespace dos_internal;
 
 namespace {
 
+// The environment of a child: this one, and, when this program shows the
+// display it created, the name under which the child attaches to it, so
+// that a screen saver or an Orvane program draws on the same picture.
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> entries;
+  const std::string handoff = DisplayIsOpen() && DisplayIsOwner() ? DisplayHandoffName() : "";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!handoff.empty() && std::strncmp(*entry, "ORVANE_DISPLAY=", 15) == 0) continue;
+    entries.emplace_back(*entry);
+  }
+  if (!handoff.empty()) entries.push_back("ORVANE_DISPLAY=" + handoff);
+  return entries;
+}
+
 pid_t StartChild(const std::string& host_dir, const char* program, char* const* argv,
                  bool search_path) {
+  std::vector<std::string> environment = ChildEnvironment();
+  std::vector<char*> envp;
+  for (std::string& entry : environment)
+    envp.push_back(entry.data());
+  envp.push_back(nullptr);
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid != 0) return pid;
   if (!host_dir.empty() && chdir(host_dir.c_str()) != 0) _exit(127);
   signal(SIGPIPE, SIG_DFL);
   if (search_path) {
-    execvp(program, argv);
+    execvpe(program, argv, envp.data());
   } else {
-    execv(program, argv);
+    execve(program, argv, envp.data());
   }
   _exit(127);
 }
@@ -114,6 +137,11 @@ int RunCommandLine(std::string_view command, std::string_view dos_directory) {
   Result<std::string> dir = HostDirectoryFor(dos_directory);
   if (!dir.ok()) return -1;
   std::string text(command);
+  // A text program shown in the window (or to a script) gets the terminal.
+  if (TextProgramsRunOnTerminal()) {
+    int status = 0;
+    if (RunOnTerminal({"/bin/sh", "-c", text}, dir.value, false, status)) return status;
+  }
   char shell[] = "/bin/sh";
   char dash_c[] = "-c";
   char* argv[] = {shell, dash_c, text.data(), nullptr};

@@ -22,7 +22,10 @@ bool IsProgramFile(std::string_view dos_name);
 
 // Runs command text with /bin/sh -c in a DOS directory (the current one when
 // empty) and waits, keeping the display alive. Returns the exit status
-// (128 + signal for a signal), or -1 when it could not be started.
+// (128 + signal for a signal), or -1 when it could not be started. In text
+// mode with a window or an input script, the command runs on the terminal
+// of the text screen (platform/terminal.h); otherwise on the one this
+// program was started from.
 int RunCommandLine(std::string_view command, std::string_view dos_directory = {});
 // Runs a program with an argument list, no shell involved. argv[0] in DOS
 // form (a drive or "\") is mapped to its host path; a bare name is looked up

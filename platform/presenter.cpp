@@ -215,7 +215,7 @@ bool WindowIsOpen() {
 // Keys from the window, as DOS key texts:
 //   printable characters      from text input, mapped to code page 437
 //   Enter, Esc, Backspace, Tab 13, 27, 8, 9; Shift+Tab is 0 15
-//   F1-F10, Home, arrows, ... 0 and the scan code (input.h)
+//   F1-F12, Home, arrows, ... 0 and the scan code (input.h)
 //   Alt+letter, Alt+digit     0 and the letter's scan code; Alt+1..Alt+0 are 0 120..129
 //   Ctrl+letter               1-26
 //   Alt+Enter                 no key: switches between window and full screen
@@ -255,6 +255,10 @@ int ExtendedScanCode(SDL_Keycode key) {
       return 67;
     case SDLK_F10:
       return 68;
+    case SDLK_F11:
+      return 133;
+    case SDLK_F12:
+      return 134;
     case SDLK_HOME:
       return 71;
     case SDLK_UP:

@@ -983,6 +983,28 @@ int ReadCell(int row, int column) {
   return Display().cells[row - 1][column - 1];
 }
 
+void DrawTextCell(int row, int column, uint8_t code, int foreground, int background, int bar_rows) {
+  if (row < 1 || row > TextRows() || column < 1 || column > kTextColumns) return;
+  const uint8_t fg = Colour(foreground), bg = Colour(background);
+  const int first_bar = kCellHeight - std::clamp(bar_rows, 0, kCellHeight);
+  const int64_t left = int64_t(column - 1) * kCellWidth;
+  const int64_t top = int64_t(row - 1) * kCellHeight;
+  const Rect r =
+      Intersect(Rect{left, top, left + kCellWidth - 1, top + kCellHeight - 1}, ClipRect());
+  DisplaySegment& display = Display();
+  display.cells[row - 1][column - 1] = code;
+  for (int64_t y = r.y1; y <= r.y2; ++y) {
+    const uint8_t bits = y - top >= first_bar ? 0xFF : kCp437Glyphs[code][y - top];
+    if (r.x1 == left && r.x2 == left + kCellWidth - 1) {
+      Store8(&display.pixels[y][left], kSpread[bits] * fg + kSpread[uint8_t(~bits)] * bg);
+      continue;
+    }
+    for (int64_t x = r.x1; x <= r.x2; ++x)
+      display.pixels[y][x] = ((bits >> (7 - (x - left))) & 1) ? fg : bg;
+  }
+  Touch();
+}
+
 void ScrollCells(int top_row, int left_column, int bottom_row, int right_column, int rows, bool up,
                  int fill_colour) {
   int last_row = TextRows();

@@ -122,6 +122,12 @@ void SetTextPosition(int row, int column);  // kept inside the text screen
 void PrintText(std::string_view text);
 void PrintLine(std::string_view text);  // PrintText(text) and a new line
 int ReadCell(int row, int column);      // 32 for a cleared cell, 0 outside the screen
+// One cell with colours of its own, as a terminal shows it: the glyph of
+// `code` in `foreground` on `background`, cut at the clip rectangle; the cell
+// keeps the code. The bottom `bar_rows` pixel rows (0-16) are all foreground:
+// 1 underlines, 2 is the cursor. The text position does not move.
+void DrawTextCell(int row, int column, uint8_t code, int foreground, int background,
+                  int bar_rows = 0);
 // Moves the pixels (and codes) of the cell rectangle by `rows` cell rows; the
 // rows left free are filled with fill_colour and their codes become blanks.
 void ScrollCells(int top_row, int left_column, int bottom_row, int right_column, int rows, bool up,

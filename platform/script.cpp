@@ -157,14 +157,15 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"enter", 0, '\r'}, {"return", 0, '\r'}, {"esc", 0, '\x1b'},     {"escape", 0, '\x1b'},
-    {"tab", 0, '\t'},   {"space", 0, ' '},   {"backspace", 0, '\b'}, {"f1", 59, 0},
-    {"f2", 60, 0},      {"f3", 61, 0},       {"f4", 62, 0},          {"f5", 63, 0},
-    {"f6", 64, 0},      {"f7", 65, 0},       {"f8", 66, 0},          {"f9", 67, 0},
-    {"f10", 68, 0},     {"home", 71, 0},     {"up", 72, 0},          {"pgup", 73, 0},
-    {"pageup", 73, 0},  {"left", 75, 0},     {"right", 77, 0},       {"end", 79, 0},
-    {"down", 80, 0},    {"pgdn", 81, 0},     {"pagedown", 81, 0},    {"ins", 82, 0},
-    {"insert", 82, 0},  {"del", 83, 0},      {"delete", 83, 0},      {"shift+tab", 15, 0},
+    {"enter", 0, '\r'},  {"return", 0, '\r'},  {"esc", 0, '\x1b'},     {"escape", 0, '\x1b'},
+    {"tab", 0, '\t'},    {"space", 0, ' '},    {"backspace", 0, '\b'}, {"f1", 59, 0},
+    {"f2", 60, 0},       {"f3", 61, 0},        {"f4", 62, 0},          {"f5", 63, 0},
+    {"f6", 64, 0},       {"f7", 65, 0},        {"f8", 66, 0},          {"f9", 67, 0},
+    {"f10", 68, 0},      {"f11", 133, 0},      {"f12", 134, 0},        {"home", 71, 0},
+    {"up", 72, 0},       {"pgup", 73, 0},      {"pageup", 73, 0},      {"left", 75, 0},
+    {"right", 77, 0},    {"end", 79, 0},       {"down", 80, 0},        {"pgdn", 81, 0},
+    {"pagedown", 81, 0}, {"ins", 82, 0},       {"insert", 82, 0},      {"del", 83, 0},
+    {"delete", 83, 0},   {"shift+tab", 15, 0},
 };
 
 // Scan codes of the letter keys, in the order of the alphabet.

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/menu_names.h"
 #include "common/search_path.h"
 #include "common/settings.h"
 #include "platform/dos_error.h"
@@ -131,8 +132,3 @@ ConfigWriteResult WriteToolkitConfig();
 // else the directory of "graphics.ini"; falls back to the current directory
 // when the choice cannot be written. False when nothing can be written.
 bool SettleWorkDirectory();
-
-// "[" + one to four letters A-U + "]", either case.
-bool IsMenuSectionLine(std::string_view line);
-// One to four letters A-U, either case.
-bool IsGroupMenuName(std::string_view name);

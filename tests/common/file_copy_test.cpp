@@ -154,3 +154,24 @@ TEST_F(FileCopy, ProgramStaysAProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileCopy, BackupKeepsTheFileAndItsModeAndNeverReplacesAnother) {
+  Put("orvane.ini", "private");
+  ASSERT_EQ(chmod((root_ / "orvane.ini").c_str(), 0600), 0);
+  Put("orvane.ini.v12", "an older copy");
+  Result<std::string> kept = KeepBackupCopy("C:\\ORVANE.INI", ".v12");
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(kept.value, "C:\\orvane.ini.v12-2");
+  EXPECT_EQ(Get("orvane.ini.v12-2"), "private");
+  EXPECT_EQ(Get("orvane.ini.v12"), "an older copy");
+  EXPECT_EQ(Get("orvane.ini"), "private");
+  struct stat st {};
+  ASSERT_EQ(stat((root_ / "orvane.ini.v12-2").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Names(), (std::set<std::string>{"orvane.ini", "orvane.ini.v12", "orvane.ini.v12-2"}));
+  EXPECT_EQ(KeepBackupCopy("C:\\missing.ini", ".v12").error, DosError::kFileNotFound);
+}
+
+}  // namespace

@@ -97,10 +97,11 @@ TEST(ScriptKeys, NamesGiveDosKeyTexts) {
       {"Alt+M", Ext(50)},   {"Alt+1", Ext(120)}, {"Alt+5", Ext(124)},
       {"a", "a"},           {"A", "A"},          {"#", "#"},
       {"\xC3\xA9", "\x82"}, {"Ctrl+C", "\x03"},  {"Shift+Tab", Ext(15)},
+      {"F11", Ext(133)},    {"f12", Ext(134)},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ScriptKeyText(c.name), c.text) << c.name;
-  for (const char* unknown : {"", "Foo", "F11", "Alt+%", "ab", "\xE2\x82\xAC"}) {
+  for (const char* unknown : {"", "Foo", "F13", "Alt+%", "ab", "\xE2\x82\xAC"}) {
     EXPECT_EQ(ScriptKeyText(unknown), "") << unknown;
   }
 }

@@ -73,8 +73,9 @@ signed_lower="$(printf '%s' "$signed_dos" | tr 'A-Z' 'a-z')"
 
 # 1. The screen saver: a text file is refused with the message, a program
 #    without the signature has no setup, the signed one's setup runs with
-#    "/s"; the delay steps down twice, two flags are set; OK. The Options
-#    dialog is then cancelled: the saver settings stay.
+#    "/s"; the delay steps down twice, the corner flag is set beside the
+#    shipped "enabled"; OK. The Options dialog is then cancelled: the saver
+#    settings stay.
 cat > "$dir/saver.txt" <<SCRIPT
 wait 6
 $options_button
@@ -105,7 +106,6 @@ click 194 281
 wait 1
 click 261 194
 click 261 194
-click 168 218
 click 168 254
 wait 0.3
 snap $dir/saver_filled.png

@@ -1,8 +1,11 @@
-// Association-list converter: turns "assoc.dat" in the current directory into
-// the current association store. Only the usage text is in place so far.
+// CONVERT: turns the old association list into an association store
+// (convert.h).
 #include <cstdio>
 
-int main() {
-  std::printf("Usage: convert  (converts assoc.dat in the current directory)\n");
-  return 0;
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "tools/convert/convert.h"
+
+int main(int argc, char** argv) {
+  return RunConvert(CommandTail(argc, argv), &ReadConsoleKey, stdout);
 }

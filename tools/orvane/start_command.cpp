@@ -18,6 +18,7 @@
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/input.h"
+#include "platform/screen.h"
 #include "platform/trash.h"
 
 namespace {
@@ -98,6 +99,39 @@ void PersonaliseConfiguration(const std::string& host_config_file) {
     Complain("Orvane: could not write the home folder into " + host_config_file + ".");
 }
 
+// The shipped "graphics.ini" chooses TUMBLER as the screen saver with an
+// empty program line (line 50); a first start writes there the DOS path of
+// the saver installed beside this program, so that the choice names this
+// installation. Left empty when the saver is missing, lies on no mapped
+// drive or has a path that the line cannot hold.
+void ChooseInstalledSaver(const std::string& host_toolkit_file) {
+  LoadDriveMap();
+  Result<std::string> dos_file = DosPathOfHost(host_toolkit_file);
+  if (!dos_file.ok()) return;
+  Result<std::string> text = ReadWholeFile(dos_file.value);
+  if (!text.ok()) return;
+  const std::string saver_host = JoinHost(ExecutableDirectory(), kSaverProgramName);
+  if (!HostFileIsExecutable(saver_host)) return;
+  Result<std::string> saver = DosPathOfHost(saver_host);
+  if (!saver.ok() || saver.value.find_first_of(",\"\r\n") != std::string::npos) return;
+  // The line holds the name in lower case, as the screen-saver dialog
+  // stores it; names are found without regard to case.
+  for (char& c : saver.value)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string& content = text.value;
+  size_t at = 0;
+  for (int line = 1; line < kSaverProgramLine; ++line) {
+    at = content.find("\r\n", at);
+    if (at == std::string::npos) return;
+    at += 2;
+  }
+  // Only the shipped empty line is filled in.
+  if (content.compare(at, 2, "\r\n") != 0) return;
+  content.insert(at, saver.value);
+  if (WriteFileAtomic(dos_file.value, content) != DosError::kNone)
+    Complain("Orvane: could not write the screen saver into " + host_toolkit_file + ".");
+}
+
 bool PrepareProgramDirectory(const StartSetup& setup) {
   if (setup.program_dir.empty()) {
     Complain("Orvane: no home directory is known, so there is no program directory.");
@@ -110,9 +144,12 @@ bool PrepareProgramDirectory(const StartSetup& setup) {
     return false;
   }
   const std::string config_file = setup.program_dir + "/orvane.ini";
+  const std::string toolkit_file = setup.program_dir + "/graphics.ini";
   const bool fresh_config = !SnapshotFile(config_file).exists;
+  const bool fresh_toolkit = !SnapshotFile(toolkit_file).exists;
   CopyReport report = CopyMissingFiles(setup.install_data, setup.program_dir);
   if (fresh_config && SnapshotFile(config_file).exists) PersonaliseConfiguration(config_file);
+  if (fresh_toolkit && SnapshotFile(toolkit_file).exists) ChooseInstalledSaver(toolkit_file);
   if (report.error != DosError::kNone) {
     // The shell reports what it then misses (the configuration, the font).
     Complain("Orvane: could not copy " + report.failed_name + " from " + setup.install_data +
@@ -170,6 +207,9 @@ RunStep RunShellOnce(const StartSetup& setup, const std::vector<std::string>& sh
   std::string batch_dos = dos_dir.value;
   if (batch_dos.back() != '\\') batch_dos += '\\';
   batch_dos += kRestartBatchName;
+  // The shell has ended: its programs run on the text screen, as after a
+  // DOS shell's end (in the window, they get its terminal).
+  if (DisplayIsOpen()) SetTextMode();
   BatchOutcome outcome = RunBatchFile(batch_dos);
   ChangeHostDirectory(setup.program_dir);
   if (outcome.error != DosError::kNone) {

@@ -10,6 +10,10 @@
 
 inline constexpr const char* kRestartBatchName = "ovheltmp.bat";
 inline constexpr int kStartFailedExit = 1;
+// The screen saver installed beside the start command, and the line of
+// "graphics.ini" that names the saver program.
+inline constexpr const char* kSaverProgramName = "tumbler";
+inline constexpr int kSaverProgramLine = 50;
 
 struct StartSetup {
   std::string install_data;  // installed read-only data (share/orvane)
@@ -24,7 +28,9 @@ struct StartSetup {
 StartSetup LocateSession();
 
 // Creates the program directory and fills it with the installed files it
-// lacks. Returns false (after saying why) when the directory cannot be made.
+// lacks; a configuration copied in now gets the user's home directory and
+// the DOS path of the installed screen saver. Returns false (after saying why) when the directory
+// cannot be made.
 bool PrepareProgramDirectory(const StartSetup& setup);
 
 // What became of "ovheltmp.bat" during one run of the shell.

@@ -1,8 +1,9 @@
-// Configuration converter: reads an "orvane.ini" of version 1.2 and writes it
-// in the current form. Only the usage text is in place so far.
+// OV12TO13: converts an "orvane.ini" of version 11 or 12 (ov12to13.h).
 #include <cstdio>
 
-int main() {
-  std::printf("Usage: ov12to13 [OLD-INI-FILE]  (converts an old orvane.ini to the current form)\n");
-  return 0;
+#include "platform/dos.h"
+#include "tools/ov12to13/ov12to13.h"
+
+int main(int argc, char** argv) {
+  return RunOv12To13(CommandTail(argc, argv), stdin, stdout);
 }

@@ -1,7 +1,10 @@
-// The mirror-flip screen saver. Only the usage text is in place so far.
-#include <cstdio>
+// TUMBLER: the mirror-flip screen saver (tumbler.h). A command tail, such
+// as a setup switch, is ignored.
+#include "platform/display.h"
+#include "tools/tumbler/tumbler.h"
 
 int main() {
-  std::printf("Usage: tumbler  (screen saver, started by the shell when you are idle)\n");
-  return 0;
+  const int exit_code = RunTumbler();
+  CloseDisplay();
+  return exit_code;
 }

@@ -1,0 +1,82 @@
+// The terminal of text programs: what a flood of output costs (text that
+// scrolls, as `cat` of a long file gives, and full-screen colour redraws, as
+// a system monitor gives), interpreted and drawn into the text cells, and a
+// terminal that did not change.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/display.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+namespace {
+
+void Prepare(Terminal& terminal) {
+  OpenHeadlessDisplayForTest();
+  ResetScreenState();
+  SetTextMode();
+  OpenTerminal(terminal);
+  DrawTerminal(terminal);
+}
+
+// 64 KiB of 72-column lines, drawn after every 16 KiB as the host reads it.
+void ScrollingText(benchmark::State& state) {
+  Terminal terminal;
+  Prepare(terminal);
+  std::string chunk;
+  for (int line = 0; chunk.size() < 16384; ++line)
+    chunk += "line " + std::to_string(line) + std::string(66, 'x') + "\r\n";
+  for (auto _ : state) {
+    for (int i = 0; i < 4; ++i) {
+      FeedTerminal(terminal, chunk);
+      DrawTerminal(terminal);
+    }
+    benchmark::DoNotOptimize(Display().pixels[399][639]);
+  }
+  state.SetBytesProcessed(state.iterations() * 4 * static_cast<int64_t>(chunk.size()));
+  CloseTerminal(terminal);
+}
+BENCHMARK(ScrollingText);
+
+// Every cell rewritten in a new colour, cursor addressed, then drawn.
+void FullScreenColourRedraw(benchmark::State& state) {
+  Terminal terminal;
+  Prepare(terminal);
+  std::string frames[2];
+  for (int f = 0; f < 2; ++f) {
+    for (int row = 1; row <= kTerminalRows; ++row) {
+      frames[f] += "\x1b[" + std::to_string(row) + ";1H\x1b[" + std::to_string(31 + (row + f) % 7) +
+                   ";4" + std::to_string((row + f) % 8) + "m" +
+                   std::string(kTerminalColumns, static_cast<char>('A' + f));
+    }
+  }
+  int frame = 0;
+  for (auto _ : state) {
+    FeedTerminal(terminal, frames[frame]);
+    benchmark::DoNotOptimize(DrawTerminal(terminal));
+    frame ^= 1;
+  }
+  state.SetItemsProcessed(state.iterations() * kTerminalRows * kTerminalColumns);
+  CloseTerminal(terminal);
+}
+BENCHMARK(FullScreenColourRedraw);
+
+// Output that leaves every cell as it was: nothing is drawn.
+void UnchangedScreen(benchmark::State& state) {
+  Terminal terminal;
+  Prepare(terminal);
+  const std::string screen = "\x1b[H" + std::string(kTerminalColumns * 10, 'z') + "\x1b[H";
+  FeedTerminal(terminal, screen);
+  DrawTerminal(terminal);
+  for (auto _ : state) {
+    FeedTerminal(terminal, screen);
+    benchmark::DoNotOptimize(DrawTerminal(terminal));
+  }
+  CloseTerminal(terminal);
+}
+BENCHMARK(UnchangedScreen);
+
+}  // namespace
+
+BENCHMARK_MAIN();
