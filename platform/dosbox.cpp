@@ -289,9 +289,14 @@ int RunDosProgram(const std::string& host_path, std::string_view arguments, std:
   const pid_t pid = fork();
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);
-    // DOSBox reports its set-up on standard output; the screen is its window.
+    // DOSBox reports its set-up and its sound library's complaints on the
+    // standard streams; its screen is its own window, so they go nowhere
+    // (and never onto the text screen of the window).
     const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
+    if (null_fd >= 0) {
+      dup2(null_fd, STDOUT_FILENO);
+      dup2(null_fd, STDERR_FILENO);
+    }
     execve(pointers[0], pointers.data(), environment_pointers.data());
     _exit(127);
   }
