@@ -10,12 +10,13 @@
 // working directory, and the caller continues from there. Every other line,
 // and every "call" of something else, runs with /bin/sh -c in that directory.
 // Nothing is expanded ("%" stays as it is).
-// Batch files of the user's own (a ".bat" opened in the File Manager, or
-// named by a line) run through this interpreter too: "::" comments and
-// "pause" (waits for a key) are handled besides the words above; "call
-// NAME.BAT" runs it and comes back, a line naming a ".bat" goes on there and
-// does not come back, as in DOS. Their other lines are commands as their
-// author wrote them. "echo" writes its file directly
+// A line that names a DOS program (platform/dosbox.h: an "MZ" file, an EXE,
+// COM or BAT file the host cannot run), by a DOS name or path, a quoted DOS
+// path, or a host path as the system quotes it, runs that program in DOSBox
+// with the rest of the line as its command tail; batch files of the user's
+// are DOS programs too. Without DOSBox the user is told how to get it.
+// "::" comments and "pause" (waits for a key) are handled besides the words
+// above. "echo" writes its file directly
 // (text without the blanks before ">", CR LF after it; a symbolic link is
 // refused); "del" removes exactly the one file named, wildcards included
 // literally. Lines end with CR LF or LF.
@@ -34,9 +35,6 @@ struct BatchOutcome {
   // unmapped drive, an "echo" or "del" that could not be done); the lines
   // after it still run, as DOS does.
   DosError line_error = DosError::kNone;
-  // A line named another batch file without "call": DOS goes on there and
-  // the rest of the naming batch is not run.
-  bool chained = false;
 };
 
 // Runs the batch file. It is refused (kPermissionDenied) unless it is a
