@@ -208,12 +208,17 @@ Result<std::string> PreparePrivateDirectory() {
 LockOutcome LockProgramDirectory(std::string_view host_dir, SessionLock& lock) {
   std::string path = JoinPath(host_dir, kLockFileName);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return LockOutcome::kFailed;
+  if (fd < 0) {
+    lock.failure = std::strerror(errno);
+    return LockOutcome::kFailed;
+  }
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     int saved = errno;
     close(fd);
-    return saved == EWOULDBLOCK ? LockOutcome::kHeldElsewhere : LockOutcome::kFailed;
+    if (saved == EWOULDBLOCK) return LockOutcome::kHeldElsewhere;
+    lock.failure = std::strerror(saved);
+    return LockOutcome::kFailed;
   }
   lock.fd = fd;
   return LockOutcome::kLocked;

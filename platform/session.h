@@ -46,6 +46,7 @@ DosError CheckPrivateDirectory(std::string_view host_path);
 // The lock on a program directory: a lock file there held with flock.
 struct SessionLock {
   int fd = -1;
+  std::string failure;  // why the lock could not be taken, for the user
 };
 enum class LockOutcome { kLocked, kHeldElsewhere, kFailed };
 inline constexpr const char* kLockFileName = ".orvane.lock";

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -188,6 +190,8 @@ TEST_F(Session, SecondLockOnTheSameDirectoryIsRefusedUntilReleased) {
 TEST_F(Session, LockFailsInAMissingDirectory) {
   SessionLock lock;
   EXPECT_EQ(LockProgramDirectory((root_ / "missing").string(), lock), LockOutcome::kFailed);
+  // The user is told why, not only that it failed.
+  EXPECT_EQ(lock.failure, std::strerror(ENOENT));
 }
 
 TEST_F(Session, SnapshotTellsARewrittenFileFromAnUntouchedOne) {

@@ -19,4 +19,8 @@ export ORVANE_DRIVES="C=/"
 STANDIN_MODE=code "$orvane" > "$dir/out2" 2>&1
 code=$?
 [ "$code" -eq 5 ] || fail "a mapped program directory gave $code: $(cat "$dir/out2")"
+# The refused first start had already filled the program directory; the
+# start that works writes the home folder all the same.
+[ -f "$home/orvane.ini" ] || fail "no orvane.ini in the program directory"
+grep -q "@HOME@" "$home/orvane.ini" && fail "the Home Folder item still names @HOME@"
 echo "unmapped program directory: all checks passed"

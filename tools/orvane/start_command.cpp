@@ -69,6 +69,7 @@ void PersonaliseConfiguration(const std::string& host_config_file) {
   }
   std::string& content = text.value;
   const std::string token = "@HOME@";
+  if (content.find(token) == std::string::npos) return;
   for (size_t at = content.find(token); at != std::string::npos; at = content.find(token, at)) {
     content.replace(at, token.size(), home);
     at += home.size();
@@ -145,10 +146,12 @@ bool PrepareProgramDirectory(const StartSetup& setup) {
   }
   const std::string config_file = setup.program_dir + "/orvane.ini";
   const std::string toolkit_file = setup.program_dir + "/graphics.ini";
-  const bool fresh_config = !SnapshotFile(config_file).exists;
   const bool fresh_toolkit = !SnapshotFile(toolkit_file).exists;
   CopyReport report = CopyMissingFiles(setup.install_data, setup.program_dir);
-  if (fresh_config && SnapshotFile(config_file).exists) PersonaliseConfiguration(config_file);
+  // A first start that ended before the home folder could be written (the
+  // program directory on no mapped drive, say) leaves the shipped token in
+  // the file; the next start finishes the job.
+  if (SnapshotFile(config_file).exists) PersonaliseConfiguration(config_file);
   if (fresh_toolkit && SnapshotFile(toolkit_file).exists) ChooseInstalledSaver(toolkit_file);
   if (report.error != DosError::kNone) {
     // The shell reports what it then misses (the configuration, the font).
@@ -242,7 +245,8 @@ int RunStartCommand(int argc, char** argv) {
       Complain("Orvane is already running.");
       return kStartFailedExit;
     case LockOutcome::kFailed:
-      Complain("Orvane: could not lock the program directory " + setup.program_dir + ".");
+      Complain("Orvane: could not lock the program directory " + setup.program_dir + " (" +
+               lock.failure + ").");
       return kStartFailedExit;
   }
 
