@@ -9,10 +9,15 @@
 // (platform/dos.h), so "cd" and drive lines change them and the process's
 // working directory, and the caller continues from there. Every other line,
 // and every "call" of something else, runs with /bin/sh -c in that directory.
-// Nothing is expanded ("%" stays as it is).
+// Nothing is expanded ("%" stays as it is). While text programs run on the
+// text screen's terminal (platform/terminal.h), what "echo" and "pause" write
+// appears there too, after the last program's output, and "pause" waits for a
+// key typed in the window (or a script's); otherwise on standard output.
 // Batch files of the user's own (a ".bat" opened in the File Manager, or
 // named by a line) run through this interpreter too: "::" comments and
-// "pause" (waits for a key) are handled besides the words above; "call
+// "pause" (writes "Press any key to continue . . ." and waits for a key) are
+// handled besides the words above (a menu entry's command line may be
+// "pause" too, to keep a short program's output on the screen); "call
 // NAME.BAT" runs it and comes back, a line naming a ".bat" goes on there and
 // does not come back, as in DOS. Their other lines are commands as their
 // author wrote them. "echo" writes its file directly
