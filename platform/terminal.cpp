@@ -979,6 +979,15 @@ const TerminalScreen* ScreenLeftOnTerminal() {
     return nullptr;
   if (Display().change_count.load(std::memory_order_acquire) != g_left_screen.change_count)
     return nullptr;
+  // And the cells still hold its characters (another display may have the
+  // same count).
+  for (int row = 0; row < kTerminalRows; ++row) {
+    for (int column = 0; column < kTerminalColumns; ++column) {
+      const TerminalCellLook& look =
+          g_left_screen.screen.cells[static_cast<size_t>(row * kTerminalColumns + column)];
+      if (Display().cells[row][column] != look.code) return nullptr;
+    }
+  }
   return &g_left_screen.screen;
 }
 

@@ -246,6 +246,11 @@ for route in handover child; do
     fail "File Manager $route: the text screen shows: $(head -3 "$dir/fm_${route}_prompt.txt")"
   [ "$(wc -l < "$dir/fm_${route}_back.txt")" -eq 30 ] || fail "File Manager $route: no window after the program"
 done
+# The window is back with the opened entry selected (blue) and the other white.
+got="$("$probe" "$dir/fm_handover_back.png" 70,"$(row_y 2)" 70,"$(row_y 3)" | tail -n +2 | tr '\n' ' ')"
+[ "$got" = "1 15 " ] || fail "after the hand-over, the selection pixels are $got"
+got="$("$probe" "$dir/fm_child_back.png" 70,"$(row_y 2)" 70,"$(row_y 3)" | tail -n +2 | tr '\n' ' ')"
+[ "$got" = "15 1 " ] || fail "after the child, the selection pixels are $got"
 [ "$(cat "$dir/fm_answers.txt" 2>/dev/null)" = "Ann Smith
 Bob Jones" ] || fail "the File Manager's programs wrote: $(cat "$dir/fm_answers.txt" 2>/dev/null)"
 grep -q "Who opened me" "$dir/fm.txt.out" && fail "a File Manager program wrote on the outer terminal"
