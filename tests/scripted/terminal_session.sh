@@ -175,6 +175,28 @@ got="$("$probe" "$dir/short_pause.png" 250,30 250,20 | tail -n +2 | tr '\n' ' ')
 [ "$got" = "7 0 " ] || fail "no cursor after the pause prompt ($got)"
 [ "$(wc -l < "$dir/short_back.txt")" -eq 30 ] || fail "no desktop after the key that ended the pause"
 
+# The shipped Disk Space button (the fifth): df's table and the prompt stay
+# until a key is pressed; then the shell comes back through the restart.
+cat > "$dir/disk.txt" <<SCRIPT
+wait 4
+click 320 215
+wait 1.5
+textdump $dir/disk_shown.txt
+wait 3
+snap $dir/disk_pause.png
+textdump $dir/disk_still.txt
+key Enter
+wait 3
+textdump $dir/disk_back.txt
+key Esc
+SCRIPT
+run_session disk.txt
+[ "$code" -eq 0 ] || fail "Disk Space session ended with $code: $(cat "$dir/disk.txt.out")"
+head -1 "$dir/disk_shown.txt" | grep -q '^Filesystem' || fail "Disk Space shows: $(head -3 "$dir/disk_shown.txt")"
+grep -qx 'Press any key to continue . . .' "$dir/disk_shown.txt" || fail "no pause prompt after df"
+cmp -s "$dir/disk_shown.txt" "$dir/disk_still.txt" || fail "the pause did not hold df's table"
+[ "$(wc -l < "$dir/disk_back.txt")" -eq 30 ] || fail "no desktop after Disk Space"
+
 # The File Manager's run routes. Drive D holds an asking program (a host
 # program: the shell hands over and comes back through the restart) and a
 # file whose association names a described program (run while the shell
