@@ -550,7 +550,21 @@ int MenuContextMenu(const std::string& menu, int position) {
   if (position < 0 || position > n || Slot(position).title.empty()) return kEditUnchanged;
   const bool group = IsGroupItem(Slot(position));
   if (g_menu_edit_hooks.context_menu == nullptr) return kEditUnchanged;
-  switch (g_menu_edit_hooks.context_menu(group)) {
+  // The Applications group of the root menu, and every menu inside it, can
+  // be made again.
+  const std::string root(kRootMenuName);
+  const std::string upper = Upper(menu);
+  bool applications = false;
+  if (upper != root && !upper.empty()) {
+    ReadMenuFile(root);
+    const int at = upper[0] - 'A';
+    applications = at >= 0 && at < kMenuSlotCount && IsGroupItem(Slot(at)) &&
+                   Slot(at).title == kApplicationsGroupTitle;
+  } else {
+    applications = group && Slot(position).title == kApplicationsGroupTitle;
+  }
+  ReadMenuFile(menu);
+  switch (g_menu_edit_hooks.context_menu(group, applications)) {
     case 0:
       if (n >= kMenuSlotCount - 1) {
         Message(kMenuFullMessage, kMessageKind);
@@ -564,9 +578,61 @@ int MenuContextMenu(const std::string& menu, int position) {
     case 3:
       if (!PasswordAllows()) return kEditUnchanged;
       return DeleteMenuEntry(menu, position);
+    case 4:
+      if (!PasswordAllows()) return kEditUnchanged;
+      return RemakeApplicationsGroup(ReadDesktopApplications());
     default:
       return kEditUnchanged;
   }
+}
+
+int RemakeApplicationsGroup(const std::vector<DesktopApplication>& apps) {
+  const std::string root(kRootMenuName);
+  const int n = ReadMenuFile(root);
+  int position = -1;
+  for (int p = 0; p <= n; ++p)
+    if (IsGroupItem(Slot(p)) && Slot(p).title == kApplicationsGroupTitle) position = p;
+  const bool added = position < 0;
+  if (added) {
+    if (n >= kMenuSlotCount - 1) {
+      Message(kMenuFullMessage, kMessageKind);
+      return kEditUnchanged;
+    }
+    position = n + 1;
+  }
+  const std::string group = MenuChildName(root, position);
+  const std::vector<MenuSection> menus = ApplicationsMenus(group, apps, g_config.default_item_icon);
+  if (menus.empty()) {
+    Message(kNoApplicationsMessage, kMessageKind);
+    return kEditUnchanged;
+  }
+  // Only the group's own menus are replaced; the rest of the menu stays.
+  for (const std::string& stem : MenuStems()) {
+    if (StartsWith(stem, group)) DeleteFile(MenuFileName(stem));
+  }
+  for (const MenuSection& section : menus) {
+    std::string text;
+    for (const std::string& line : section.lines)
+      text += line + "\r\n";
+    const DosError error = WriteFileAtomic(MenuFileName(section.name), text);
+    if (error != DosError::kNone) {
+      ReportMenuWriteFailure(error, "");
+      return kEditCloseAll;
+    }
+  }
+  if (added) {
+    ReadMenuFile(root);
+    Slot(position) = MenuItem{};
+    Slot(position).title = kApplicationsGroupTitle;
+    Slot(position).kind = menu_kind::kGroup;
+    const DosError error = WriteMenuFile(root);
+    if (error != DosError::kNone) {
+      ReportMenuWriteFailure(error, "");
+      return kEditCloseAll;
+    }
+  }
+  SaveMainConfig();
+  return kEditCloseAll;
 }
 
 namespace {
@@ -889,12 +955,13 @@ bool RunRenameDialog(std::string& title) {
   return accepted;
 }
 
-int RunContextMenu(bool group) {
+int RunContextMenu(bool group, bool applications) {
   ClearPopupItems();
   g_menus.popup_items[0] = "Add New Item/Group";
   g_menus.popup_items[1] = group ? "Rename Group" : "Edit Current Item";
   g_menus.popup_items[2] = group ? "Move Group" : "Move Current Item";
   g_menus.popup_items[3] = group ? "Delete Group" : "Delete Current Item";
+  if (applications) g_menus.popup_items[4] = std::string(kRemakeApplicationsItem);
   const int chosen = PopupMenu("");
   ClearPopupItems();
   return chosen;

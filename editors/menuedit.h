@@ -17,6 +17,13 @@
 //   1     "Edit Current Item"        "Rename Group"
 //   2     "Move Current Item"        "Move Group"
 //   3     "Delete Current Item"      "Delete Group"
+//   4     "Remake Applications"      (on the root menu's group
+//         "Applications" and on every entry inside it)
+// Remake Applications makes that group again from the desktop's
+// applications (common/applications_menu.h): the group's own menu files are
+// replaced; nothing else changes. A group of that name made by hand fills
+// so too. RemakeApplicationsGroup adds a missing group as the root's last
+// entry.
 // With password protection on (settings 3 and 5) every command but adding
 // from the hand-over file asks for the system password first, moving too.
 //
@@ -37,6 +44,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "common/applications_menu.h"
 #include "common/password.h"
 #include "platform/dos_error.h"
 #include "shell/startmenu.h"
@@ -59,6 +69,9 @@ inline constexpr std::string_view kEmptyGroupMessage =
     "New Group Name must be at least 1 character long.";
 inline constexpr std::string_view kEmptyRenameMessage =
     "Group Name must have at least 1 character.";
+inline constexpr std::string_view kRemakeApplicationsItem = "Remake Applications";
+inline constexpr std::string_view kNoApplicationsMessage =
+    "No applications were found on this machine.";
 inline constexpr std::string_view kLastRootItemMessage =
     "You cannot remove the last item from the root menu.";
 
@@ -89,8 +102,9 @@ struct MenuEditHooks {
   int (*message)(std::string_view text, int kind) = nullptr;
   // The system password when settings 3 and 5 are both 1: true to go on.
   bool (*system_password)() = nullptr;
-  // The context menu; the chosen item 0-3 or -1.
-  int (*context_menu)(bool group) = nullptr;
+  // The context menu; the chosen item 0-4 or -1 (4 only with applications:
+  // the entry is in the Applications group or is that group).
+  int (*context_menu)(bool group, bool applications) = nullptr;
   // The entry dialog on the form: kDialogCancelled, kDialogAccepted (the form
   // passed EntryFormProblem) or kDialogDelete.
   int (*entry_dialog)(std::string_view menu, MenuEntryForm& form, bool adding) = nullptr;
@@ -118,6 +132,8 @@ int RenameGroup(std::string_view menu, int position);
 int MoveMenuEntry(std::string_view menu, int position);
 // A menu name with a leading "-" asks for no confirmation.
 int DeleteMenuEntry(std::string_view menu, int position);
+// Makes the group "Applications" again from the given applications.
+int RemakeApplicationsGroup(const std::vector<DesktopApplication>& apps);
 
 // The hand-over file: written as a temporary of the run, read and deleted by
 // EditMenuEntry(-2).

@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr size_t kMountPointShown = 60;
+
 HitRegion& R(int n) {
   return g_overlay.regions[size_t(n)];
 }
@@ -140,6 +142,10 @@ void RunFormat() {
   const std::string drive = CurrentItem(kDrive, kFormatDriveStore);
   DiskOfDrive disk;
   if (!DiskFor(drive, disk)) return;
+  if (!disk.exists) {
+    Tell(DiskOutcomeMessage({DiskOutcome::kNotReady, {}}, drive, true));
+    return;
+  }
   if (!Ask("Format drive " + drive + "? All data on the disk will be lost.")) return;
   if (R(kSystem).value == 1) Tell("System files cannot be copied on this system.");
   FormatRequest request;
@@ -171,14 +177,14 @@ void RunCopy() {
   }
   DiskResult result;
   if (source.letter == target.letter) {
-    if (!Ask("Insert the SOURCE disk in drive " + source_drive + " and choose OK.")) return;
+    if (!Ask("Insert the SOURCE disk in drive " + source_drive + ", then choose Yes.")) return;
     std::string kept;
     SetPointerShape("clock.dat", 7, 7);
     PollEvent(3);
     result = ReadDiskToFile(source, g_settings.work_directory, kept);
     SetPointerShape("pointer.dat", 0, 0);
     if (result.outcome == DiskOutcome::kDone) {
-      if (Ask("Insert the TARGET disk in drive " + target_drive + " and choose OK.")) {
+      if (Ask("Insert the TARGET disk in drive " + target_drive + ", then choose Yes.")) {
         Result<DiskOfDrive> again = DiskOf(target.letter);  // the disk may have changed
         SetPointerShape("clock.dat", 7, 7);
         PollEvent(3);
@@ -255,9 +261,14 @@ std::string DiskOutcomeMessage(const DiskResult& result, std::string_view drive,
       return "Drive " + std::string(drive) + " is not ready.";
     case DiskOutcome::kWriteProtected:
       return "Disk is write-protected.";
-    case DiskOutcome::kMounted:
-      return "The disk in drive " + std::string(drive) + " is in use (mounted on " +
-             result.message + ").||Unmount it first, then try again.";
+    case DiskOutcome::kMounted: {
+      // A long mount point keeps its end, the part that names it.
+      std::string where = result.message;
+      if (where.size() > kMountPointShown)
+        where = "..." + where.substr(where.size() - (kMountPointShown - 3));
+      return "Drive " + std::string(drive) + " is mounted; unmount it first, then try again.||" +
+             where;
+    }
     case DiskOutcome::kFailed:
       break;
   }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/dos_copy.h"
 #include "platform/input.h"
+#include "platform/trash.h"
 #include "toolkit/events.h"
 #include "toolkit/fonts.h"
 #include "toolkit/help.h"
@@ -317,10 +319,15 @@ FileOpOutcome Delete(const FileOpRequest& request, const FileOpHooks& hooks) {
     FileOpMessage(hooks, "You must first select file(s) to delete.", kMessageKind);
     return FileOpOutcome::kNothing;
   }
+  // Deleted entries go to the desktop's trash, whole directories included;
+  // where there is none they are deleted for good, as the question says.
+  const bool to_trash = TrashUsable(request.source_path);
   if (request.confirm_delete &&
-      FileOpMessage(hooks, "OK to DELETE selected files?", kQuestionBox) != 1) {
+      FileOpMessage(hooks, to_trash ? kDeleteToTrashQuestion : kDeleteForGoodQuestion,
+                    kQuestionBox) != 1) {
     return FileOpOutcome::kNothing;
   }
+  const std::time_t now = std::time(nullptr);
   EntryDirectory from;
   if (!OpenDirectory(hooks, request.source_path, from)) return FileOpOutcome::kAborted;
   BusyPointer(true);
@@ -348,8 +355,9 @@ FileOpOutcome Delete(const FileOpRequest& request, const FileOpHooks& hooks) {
         entry.directory && !(info.ok() && info.value.kind == EntryKind::kLink);
     Next next = Next::kSkip;
     for (;;) {
-      DosError error = remove_directory ? RemoveEntryDirectory(from, entry.host_name)
-                                        : DeleteEntry(from, entry.host_name);
+      DosError error = to_trash           ? MoveEntryToTrash(from, entry.host_name, now)
+                       : remove_directory ? RemoveEntryDirectory(from, entry.host_name)
+                                          : DeleteEntry(from, entry.host_name);
       if (error == DosError::kNone) break;
       next = ReportFailure(hooks, error, entry.shown_name, remove_directory);
       if (next != Next::kRetry) break;

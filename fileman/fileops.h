@@ -27,6 +27,14 @@
 
 #include "fileman/listing.h"
 
+// Delete moves the marked entries to the desktop's trash (platform/trash.h),
+// a marked directory whole after its own question; where no trash can be
+// used it deletes them for good (a directory only when empty) and its
+// question says so.
+inline constexpr std::string_view kDeleteToTrashQuestion = "OK to DELETE selected files?";
+inline constexpr std::string_view kDeleteForGoodQuestion =
+    "No trash here: files will be DELETED FOR GOOD. OK?";
+
 // Operation numbers.
 inline constexpr int kMoveOperation = 1;
 inline constexpr int kCopyOperation = 2;

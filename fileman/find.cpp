@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "common/item_buffer.h"
 #include "common/item_record.h"
@@ -28,10 +29,13 @@ namespace {
 
 constexpr int kDialogWidth = 544, kDialogHalf = 144, kDialogHeight = 290;
 constexpr int kStatusWidthPx = 411;
-// Progress is drawn and Stop looked for every so many directories, and not
-// more often than every kProgressSeconds.
+// Progress is drawn and Stop looked for at the first directory and then
+// every so many directories, once kPollInterval of real time has passed
+// since the last look ended. A look reads the mouse and keyboard, and input
+// reads that find nothing new may wait for the next clock tick (up to
+// 55 ms) in a window, so they are kept few.
 constexpr int kDirectoriesPerPoll = 64;
-constexpr double kProgressSeconds = 0.1;
+constexpr auto kPollInterval = std::chrono::milliseconds(250);
 constexpr double kResultClickSeconds = 0.2;
 constexpr std::string_view kHelpTopic = "Find Files";
 constexpr int kHelpX = 220, kHelpY = 170;
@@ -59,16 +63,18 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-bool Escaped(unsigned char c) {
-  return c < 0x20 || c == 0x7f || c == '%' || c == '\\';
+// Bytes a results line cannot hold as they are; "\\" too in a name, where
+// it would read as the end of the directory.
+bool Escaped(unsigned char c, bool in_name) {
+  return c < 0x20 || c == 0x7f || c == '%' || (in_name && c == '\\');
 }
 
-std::string EscapeName(std::string_view name) {
+std::string EscapeText(std::string_view name, bool in_name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
-    if (!Escaped(u)) {
+    if (!Escaped(u, in_name)) {
       out += c;
       continue;
     }
@@ -111,7 +117,7 @@ HitRegion& R(int n) {
 // [SECTION] Lines and paths
 
 std::string EncodeFindLine(const FindMatch& match) {
-  return match.directory + EscapeName(match.name);
+  return EscapeText(match.directory, false) + EscapeText(match.name, true);
 }
 
 bool DecodeFindLine(std::string_view line, FindMatch& match) {
@@ -119,8 +125,8 @@ bool DecodeFindLine(std::string_view line, FindMatch& match) {
     line.remove_suffix(1);
   const size_t cut = line.find_last_of('\\');
   if (cut == std::string_view::npos || cut + 1 >= line.size()) return false;
-  match.directory = std::string(line.substr(0, cut + 1));
-  return UnescapeName(line.substr(cut + 1), match.name) && !match.name.empty();
+  return UnescapeName(line.substr(0, cut + 1), match.directory) &&
+         UnescapeName(line.substr(cut + 1), match.name) && !match.name.empty();
 }
 
 std::string FindDisplayPath(const FindMatch& match) {
@@ -153,6 +159,9 @@ void BeginTreeSearch(TreeSearch& search, int mode, std::string_view mask,
 }
 
 namespace {
+
+// Names read back from a level file at a time.
+constexpr size_t kLevelBatch = 256;
 
 std::string LevelFilePath(const TreeSearch& search, int depth) {
   return search.host_work_directory + std::to_string(depth) + ".fst";
@@ -210,13 +219,19 @@ SearchEnd SearchBelow(TreeSearch& search, const std::string& dos_directory,
     return SearchEnd::kDone;
   }
   int64_t offset = 0;
-  std::string name;
   SearchEnd end = SearchEnd::kDone;
   const std::string host_parent = host_directory.empty() || host_directory.back() != '/'
                                       ? host_directory + "/"
                                       : host_directory;
-  while (NextListedName(level, offset, name)) {
-    end = SearchBelow(search, dos_directory + name + "\\", host_parent + name, depth + 1);
+  // The names are read back a batch at a time; the level file is closed
+  // while the directories of a batch are searched.
+  for (;;) {
+    const std::vector<std::string> batch = NextListedNames(level, offset, kLevelBatch);
+    if (batch.empty()) break;
+    for (const std::string& name : batch) {
+      end = SearchBelow(search, dos_directory + name + "\\", host_parent + name, depth + 1);
+      if (end != SearchEnd::kDone) break;
+    }
     if (end != SearchEnd::kDone) break;
   }
   RemoveNameList(level);
@@ -281,8 +296,9 @@ struct FindDialogState {
   std::string start_directory;  // the File Manager's
   long count = 0;               // results in the list
   std::string status;           // what the status line is to read when idle
-  double last_progress_s = -10;
-  int since_poll = 0;  // directories read since the last look for Stop
+  int since_poll = 0;           // directories still to read before the next look for Stop
+  bool polled = false;          // looked once in this pass
+  std::chrono::steady_clock::time_point last_poll;
   double last_click_s = -10;
   long last_click_record = 0;
   bool located = false;
@@ -339,10 +355,12 @@ void BuildRegions() {
   Define(kStartField, 75, 22, 530, 40, kStartField, kind::kTextField, g_find.start_directory)
       .value = 1;
   Define(kMaskLabel, 10, 56, 10, 56, 0, kind::kLabel, "FileMask:", 1, 0);
-  Define(kMask, 75, 44, 174, 60, kMask, kind::kTextField).value = 1;
-  Define(kStopAtFirst, 184, 46, 0, 58, kStopAtFirst, kind::kCheckBox, "Stop at first match");
+  // The mask field and the two check boxes leave room for the second
+  // caption to end inside the window.
+  Define(kMask, 75, 44, 170, 60, kMask, kind::kTextField).value = 1;
+  Define(kStopAtFirst, 178, 46, 0, 58, kStopAtFirst, kind::kCheckBox, "Stop at first match");
   SetKey(kStopAtFirst, '\0', kAltS);
-  Define(kAllDrives, 350, 46, 0, 58, kAllDrives, kind::kCheckBox, "Scan ALL drives/directories");
+  Define(kAllDrives, 330, 46, 0, 58, kAllDrives, kind::kCheckBox, "Scan ALL drives/directories");
   SetKey(kAllDrives, '\0', kAltA);
   Define(kFind, 15, 72, 95, 97, kFind, kind::kButton, "Find");
   SetKey(kFind, '\r', ' ');
@@ -357,26 +375,31 @@ void BuildRegions() {
   Define(kClose, 10, 253, 100, 278, kClose, kind::kButton, "Close");
   SetKey(kClose, '\0', kAltC);
   Define(kFrame, 10, 67, 100, 192, 0, kind::kDecoration, "0", 1, 0).value = 1;
-  // The result list: text rows 8-19, columns 23-72 of the screen.
-  Define(kList, 110, 70, 494, 261, kList, kind::kListBox, std::string(kFindList), 1, 0).value = 0;
-  Define(kScrollUp, 495, 70, 510, 85, kScrollUp, kind::kArrowButton, {}, 4).value = kScrollBar;
-  Define(kScrollDown, 495, 246, 510, 261, kScrollDown, kind::kArrowButton, {}, 4).value =
+  // The result list: text rows 8-19, columns 23-72 of the screen, which
+  // the list box turns into (107, 67)-(513, 262); its bottom edge is the
+  // status line's top edge.
+  Define(kList, 107, 67, 513, 262, kList, kind::kListBox, std::string(kFindList), 1, 0).value = 0;
+  Define(kScrollUp, 514, 67, 529, 82, kScrollUp, kind::kArrowButton, {}, 4).value = kScrollBar;
+  Define(kScrollDown, 514, 247, 529, 262, kScrollDown, kind::kArrowButton, {}, 4).value =
       kScrollBar;
-  HitRegion& bar = Define(kScrollBar, 495, 85, 510, 246, kScrollBar, kind::kScrollBar, "16", 0);
+  HitRegion& bar = Define(kScrollBar, 514, 82, 529, 247, kScrollBar, kind::kScrollBar, "16", 0);
   bar.value = 1;
   Define(kStatus, 107, 262, 528, 278, 0, kind::kStatusBar, "", 1, 0);
   Define(kShadow, 5, 5, 542, 287, 0, kind::kShadow, {}, 1, 0);
   Define(kBackground, 0, 18, 538, 283, 0, kind::kWindowBackground, {}, 1, 0);
   auto& list = g_overlay.lists[0];
   list.fill(0);
-  list[size_t(list_field::kTopRow)] = -1;
+  list[size_t(list_field::kTopRow)] = (kFindDialogY + 70) / 16 + 1;
+  list[size_t(list_field::kLeftColumn)] = (kFindDialogX + 110) / 8 + 1;
+  list[size_t(list_field::kBottomRow)] = list[size_t(list_field::kTopRow)] + 11;
+  list[size_t(list_field::kRightColumn)] = list[size_t(list_field::kLeftColumn)] + 49;
   list[size_t(list_field::kSelectionMode)] = 1;
   list[size_t(list_field::kScrollBarRegion)] = kScrollBar;
   list[size_t(list_field::kVisibleRows)] = 12;
   list[size_t(list_field::kColumnCount)] = 2;
   list[size_t(list_field::kColumnPosition1)] = 22;
-  list[size_t(list_field::kColumnPosition2)] = 282;
-  list[size_t(list_field::kColumnPosition3)] = 380;
+  list[size_t(list_field::kColumnPosition2)] = 290;
+  list[size_t(list_field::kColumnPosition3)] = 402;
   list[size_t(list_field::kIconOffset)] = 1;
   list[size_t(list_field::kButton)] = 1;
   g_overlay.pass_through = ":\\,<>/|;";
@@ -391,35 +414,40 @@ void RedrawAll() {
 }
 
 // The progress of a search: the directory in the status line and one look
-// for Stop, at most every kProgressSeconds.
+// for Stop.
 bool SearchProgress(const std::string& dos_directory, void*) {
-  if (++g_find.since_poll < kDirectoriesPerPoll && g_find.last_progress_s >= 0) return false;
-  g_find.since_poll = 0;
-  const double now = SecondsSinceMidnight();
-  double since = now - g_find.last_progress_s;
-  if (since < 0) since += 86400;
-  if (since < kProgressSeconds) return false;
-  g_find.last_progress_s = now;
+  if (g_find.since_poll-- > 0) return false;
+  g_find.since_poll = kDirectoriesPerPoll - 1;
+  if (g_find.polled && std::chrono::steady_clock::now() - g_find.last_poll < kPollInterval)
+    return false;
+  g_find.polled = true;
   SetStatus("Searching " + Lower(dos_directory));
   PollEvent(3);
-  return StopAsked() || UnexpectedErrorPending();
+  const bool stop = StopAsked() || UnexpectedErrorPending();
+  g_find.last_poll = std::chrono::steady_clock::now();
+  return stop;
 }
 
-// The result list and its companion, written afresh from the raw matches.
-void AppendResults(const std::vector<FindMatch>& matches) {
+// The matches of a pass added to the result list and its companion; false
+// when Esc stopped the reading.
+bool AppendResults(const std::vector<FindMatch>& matches) {
   CloseListChannel();
   Result<int> handle = OpenFile(ProgramFile(kFindList), OpenMode::kReadWrite);
   if (!handle.ok()) {
     RaiseUnexpectedError(handle.error);
-    return;
+    return true;
   }
+  bool stopped = false;
   std::string companion;
   long number = g_find.count;
   for (const FindMatch& match : matches) {
-    if ((number - g_find.count) % 64 == 0) {
+    if (number == g_find.count ||
+        std::chrono::steady_clock::now() - g_find.last_poll >= kPollInterval) {
       SetStatus("Compiling and sorting list....(ESC aborts)");
       PollEvent(3);
-      if (StopAsked()) break;
+      stopped = StopAsked();
+      g_find.last_poll = std::chrono::steady_clock::now();
+      if (stopped) break;
     }
     ClearItemBuffer();
     std::string kind_text;
@@ -437,6 +465,7 @@ void AppendResults(const std::vector<FindMatch>& matches) {
   AppendToFile(ProgramFile(kFindCompanion), companion);
   g_find.count = number;
   ClearItemBuffer();
+  return !stopped;
 }
 
 void ClearResults() {
@@ -475,7 +504,10 @@ void RunSearch() {
   const int mode = R(kStopAtFirst).value == 1 ? 1 : 2;
   std::vector<std::string> starts;
   if (R(kAllDrives).value == 1) {
-    starts = AllDriveRoots();
+    // A drive that cannot be read (no disk in it) is left out silently.
+    for (const std::string& root : AllDriveRoots()) {
+      if (DirectoryExists(root)) starts.push_back(root);
+    }
   } else {
     std::string start = Trimmed(R(kStartField).label);
     if (!start.empty() && start.back() != '\\') start += '\\';
@@ -499,7 +531,8 @@ void RunSearch() {
   DosError failure = DosError::kNone;
   for (const std::string& start : starts) {
     BeginTreeSearch(search, mode, mask, g_settings.work_directory);
-    g_find.last_progress_s = -10;
+    g_find.since_poll = 0;
+    g_find.polled = false;
     SetPointerShape("clock.dat", 8, 8);
     const SearchEnd end = SearchTree(search, start, 0);
     SetPointerShape("pointer.dat", 0, 0);
@@ -514,9 +547,9 @@ void RunSearch() {
       return;
     }
     const std::vector<FindMatch> matches = ReadRawResults(search);
-    if (!matches.empty()) AppendResults(matches);
+    const bool read_all = matches.empty() || AppendResults(matches);
     DeleteFile(search.raw_results);
-    if (end == SearchEnd::kStopped || UnexpectedErrorPending()) {
+    if (end == SearchEnd::kStopped || !read_all || UnexpectedErrorPending()) {
       stopped = true;
       break;
     }
@@ -556,11 +589,15 @@ long SelectedResult() {
 bool OpenSelected() {
   FindMatch match;
   if (!ResultMatch(SelectedResult(), match)) return false;
-  MouseOverlay(kFindResumeName, 7);
   const std::string path = match.directory + match.name;
-  OpenOutcome outcome = OpenOutcome::kNothing;
-  if (match.name.find_first_of("\r\n") == std::string::npos)
-    outcome = OpenByAssociation(0, g_find.start_directory, path);
+  // A line break would split the line of the batch file that runs it.
+  if (path.find_first_of("\r\n") != std::string::npos) {
+    ShowMessage("Find Files:||" + FindDisplayPath(match) +
+                " cannot be opened: its name holds a line break.");
+    return false;
+  }
+  MouseOverlay(kFindResumeName, 7);
+  const OpenOutcome outcome = OpenByAssociation(0, g_find.start_directory, path);
   if (outcome == OpenOutcome::kHandedOver) return true;
   DeleteFile(ProgramFile(std::string(kFindResumeName) + ".ovl"));
   if (outcome == OpenOutcome::kNothing) ShowMessage(NoAssociationMessage(FindDisplayPath(match)));

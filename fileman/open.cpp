@@ -8,7 +8,9 @@
 #include "common/text_file.h"
 #include "platform/batch.h"
 #include "platform/dos.h"
+#include "platform/dosbox.h"
 #include "platform/screen.h"
+#include "platform/xdg.h"
 #include "shell/launch.h"
 #include "toolkit/events.h"
 #include "toolkit/msgbox.h"
@@ -198,7 +200,7 @@ std::vector<std::string> OpenBatchLines(const OpenPlan& plan, std::string_view w
 OpenPlan PlanOpen(int kind, std::string_view directory, std::string_view name,
                   const OpenContext& context) {
   OpenPlan plan;
-  if (kind == 0 || kind == -1) return plan;
+  if (kind == -1) return plan;
   const std::string file = std::string(directory) + std::string(name);
   if (HoldsLineBreak(file)) {
     plan.refusal = std::string(kLineBreakRefusal);
@@ -206,7 +208,32 @@ OpenPlan PlanOpen(int kind, std::string_view directory, std::string_view name,
   }
   const std::string file_word = QuotedHostFile(directory, name);
   if (file_word.empty()) return plan;
+  if (kind == 0 || kind == kSystemDefaultKind) {
+    // The desktop's default application for the file's type, while the
+    // shell waits; without one, nothing (the caller says there is no
+    // association).
+    Result<std::string> host = HostPathOfEntry(directory, name);
+    if (!host.ok() || !HostHasDefaultApplication(host.value)) {
+      if (kind == kSystemDefaultKind) plan.refusal = std::string(kNoSystemDefaultMessage);
+      return plan;
+    }
+    plan.program_directory = std::string(directory);
+    plan.command = SystemDefaultCommand(host.value);
+    plan.child = true;
+    plan.return_directory = CurrentDirectory();
+    plan.ok = plan.return_directory.size() >= 2;
+    return plan;
+  }
   if (kind == -2 || kind == -3) {
+    // A DOS program runs in DOSBox; without it, or where DOSBox cannot reach
+    // the program, the user is told why before anything is written.
+    Result<std::string> host = HostPathOfEntry(directory, name);
+    if (host.ok() && ProgramFormatOfHost(host.value) == ProgramFormat::kDos) {
+      const std::string dosbox = FindDosbox();
+      plan.refusal = dosbox.empty() ? std::string(kDosboxMissingMessage)
+                                    : BuildDosboxCommand(dosbox, host.value, "").refusal;
+      if (!plan.refusal.empty()) return plan;
+    }
     plan.program_directory = std::string(directory);
     // A batch file goes to the batch interpreter by its DOS name (one that
     // a DOS name can spell); anything else runs by its own host path.
@@ -251,7 +278,7 @@ OpenPlan PlanOpen(int kind, std::string_view directory, std::string_view name,
 // ---- Opening -----------------------------------------------------------------
 
 OpenOutcome OpenByAssociation(long record, const std::string& start_directory,
-                              const std::string& dos_path) {
+                              const std::string& dos_path, int chosen_kind) {
   OpenContext context = g_open_hooks.context();
   context.start_directory = start_directory;
   std::string directory, name;
@@ -270,6 +297,7 @@ OpenOutcome OpenByAssociation(long record, const std::string& start_directory,
     if (g_open_hooks.classify != nullptr) kind = g_open_hooks.classify(directory, name);
   }
   if (name.empty()) return OpenOutcome::kNothing;
+  if (chosen_kind != 0 && kind != -1) kind = chosen_kind;
   if (kind != -1 && g_open_hooks.is_encrypted != nullptr &&
       g_open_hooks.is_encrypted(directory, name)) {
     if (g_open_hooks.decrypt == nullptr || !g_open_hooks.decrypt(directory, name))

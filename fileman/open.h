@@ -5,7 +5,11 @@
 // resume file.
 //
 // What runs, by the entry's kind code:
-//   -1 directory, 0 unknown      nothing
+//   -1 directory                 nothing
+//   0 unknown                    the desktop's default application for the
+//                                file's type (xdg-open) as a child, when
+//                                there is one; else nothing
+//   -4 chosen "System default"   the same; without a default the user is told
 //   -2 program or batch file     the file itself; the shell hands over
 //   -3 described program         the file itself as a child; the shell waits
 //   n > 0 association record n   its program with the file as parameter; the
@@ -25,8 +29,11 @@
 // holding blanks, quotes, ";", "$", "`", "&" or "|" is one argument and
 // never a command. A host program (an ELF file or a "#!" script with an
 // execute bit) and an EXE or COM file run by their own path as one word; a
-// ".bat" file runs through the batch interpreter. A name with a line break
-// is never opened.
+// ".bat" file by its DOS name in double quotes. The batch interpreter runs
+// DOS programs among them (an "MZ" header, a COM or BAT file without a host
+// format) in DOSBox; without DOSBox, or for a program DOSBox cannot reach,
+// nothing is written and the user is told why. A name with a line break is
+// never opened.
 //
 // Batch file "ovheltmp.bat" (CR LF after each line):
 //   "@echo off"
@@ -50,6 +57,11 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+
+inline constexpr int kSystemDefaultKind = -4;
+inline constexpr std::string_view kSystemDefaultItem = "System default";
+inline constexpr std::string_view kNoSystemDefaultMessage =
+    "The system has no default application for this file.";
 
 enum class OpenOutcome { kNothing, kHandedOver, kRanAsChild, kRefused };
 
@@ -105,8 +117,9 @@ OpenPlan PlanOpen(int kind, std::string_view directory, std::string_view name,
 // Opens entry `record` of the source list (1 and up), or, with 0, the file
 // `dos_path`. With a record and the hand-over route the shell ends through
 // WriteResumeFile (mode 2) and this does not return unless that failed.
+// A chosen_kind other than 0 is used instead of the entry's own kind.
 OpenOutcome OpenByAssociation(long record, const std::string& start_directory,
-                              const std::string& dos_path);
+                              const std::string& dos_path, int chosen_kind = 0);
 
 // Lines 17-25 of the resume file.
 std::vector<std::string> FileManagerResumeLines(const OpenContext& context);

@@ -17,6 +17,7 @@
 #include "fileman/listing.h"
 #include "fileman/open.h"
 #include "fileman/options.h"
+#include "fileman/trash.h"
 #include "platform/dos.h"
 #include "platform/input.h"
 #include "shell/config.h"
@@ -690,10 +691,11 @@ int KindOf(long record) {
 }
 
 // The open-with pop-up: the program itself (for a program or batch file),
-// then every association that lists the entry's extension.
+// then every association that lists the entry's extension, then the
+// desktop's default application.
 void OpenWithPopup(long record) {
   const int code = KindOf(record);
-  if (code <= 0 && code != -2) return;
+  if (code == -1 || code == -3) return;
   const std::string name = RecordName(kSourcePane, record);
   std::vector<std::string> items;
   std::vector<int> records;
@@ -720,9 +722,17 @@ void OpenWithPopup(long record) {
       break;
     }
   }
+  // Last of the choices: the desktop's own default application.
+  items.push_back(std::string(kSystemDefaultItem));
+  records.push_back(kSystemDefaultKind);
   items.push_back("Cancel");
   const int chosen = Popup(items, "Open With");
   if (chosen < 0 || size_t(chosen) >= records.size()) return;
+  if (records[size_t(chosen)] == kSystemDefaultKind) {
+    OpenByAssociation(record, g_fm_window.start_directory, "", kSystemDefaultKind);
+    g_fm_window.status_refresh = true;
+    return;
+  }
   const int16_t kind = int16_t(records[size_t(chosen)]);
   const std::string kind_text =
       kind > 0 ? items[size_t(chosen)] : std::string(RecordText(ReadSourceRecord(record), 3));
@@ -738,7 +748,17 @@ void FilePopup(long record) {
       "Change Color...", "Open...", "Open With...", "Delete", "Copy", "Move", "Rename..."};
   const bool can_add = code != 0 && code != -1 && MarkedCount() < 2;
   if (can_add) items.push_back("Add to DOS menu...");
-  switch (Popup(items)) {
+  // In the trash's own directory the pop-up can empty it.
+  const size_t empty_trash = items.size();
+  if (IsTrashFilesDirectory(g_filelist.panes[kSourcePane].path))
+    items.push_back(std::string(kEmptyTrashItem));
+  const int chosen = Popup(items);
+  if (chosen >= 0 && size_t(chosen) == empty_trash) {
+    if (EmptyTrashAfterQuestion())
+      ListPane(g_filelist.panes[kSourcePane].path + "*.*", kSourcePane);
+    return;
+  }
+  switch (chosen) {
     case 0:
       OpenColourDialog(2);
       return;

@@ -6,18 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include "platform/dos.h"
+#include "platform/dosbox.h"
 #include "platform/input.h"
 #include "platform/terminal.h"
 
 namespace {
 
 constexpr size_t kMaxBatchBytes = 1u << 20;
-// Batch files from disk may call one another; a loop of calls stops here.
-constexpr int kMaxBatchNesting = 16;
 
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -214,9 +214,6 @@ void RunChangeDirectory(std::string_view rest, BatchOutcome& outcome) {
   }
 }
 
-void RunLines(std::string_view text, BatchOutcome& outcome, int depth);
-DosError ReadBatchText(std::string_view dos_name, bool own_batch, std::string& text);
-
 // The first word of a line, a double-quoted one taken whole.
 std::string_view FirstWord(std::string_view line) {
   if (!line.empty() && line.front() == '"') {
@@ -229,30 +226,67 @@ std::string_view FirstWord(std::string_view line) {
   return line.substr(0, end);
 }
 
-bool NamesBatchFile(std::string_view word) {
-  return word.size() > 4 && EqualNoCase(word.substr(word.size() - 4), ".bat") && FileExists(word);
+// The host file a command line's first word names, when it names a file:
+// a host path the system quoted ('...', '\'' for a quote), a DOS path in
+// double quotes, a host path, or a DOS name or path of the current drive.
+// rest receives what follows the word.
+std::string NamedHostFile(std::string_view line, std::string_view& rest) {
+  std::string host;
+  size_t end = 0;
+  if (!line.empty() && line.front() == '\'') {
+    while (end < line.size() && line[end] == '\'') {
+      const size_t close = line.find('\'', end + 1);
+      if (close == std::string_view::npos) return {};
+      host += line.substr(end + 1, close - end - 1);
+      end = close + 1;
+      if (line.compare(end, 2, "\\'") == 0) {
+        host += '\'';
+        end += 2;
+      }
+    }
+    // Only an absolute path names a file; a quoted command word is looked
+    // up by the host.
+    if (host.empty() || host.front() != '/') return {};
+  } else {
+    const std::string_view word = FirstWord(line);
+    end = (!line.empty() && line.front() == '"') ? std::min(line.size(), word.size() + 2)
+                                                 : word.size();
+    if (word.empty()) return {};
+    if (word.front() == '/') {
+      host = std::string(word);
+    } else {
+      if (!FileExists(word)) return {};
+      Result<std::string> mapped = HostPath(word);
+      if (!mapped.ok()) return {};
+      host = mapped.value;
+    }
+  }
+  if (end < line.size() && !IsBlank(line[end])) return {};
+  rest = line.substr(end);
+  return host;
 }
 
-// A batch file of the user's runs line by line through this interpreter, as
-// DOS runs it; its own lines are the author's commands.
-void RunNestedBatch(std::string_view dos_name, BatchOutcome& outcome, int depth) {
-  if (depth >= kMaxBatchNesting) {
-    Complain("Batch files call each other too deeply");
-    Fail(outcome, DosError::kPathFileAccess);
-    return;
+// A DOS program (and any batch file but the system's own) runs in DOSBox.
+// True when the line named one; without DOSBox the user is told how to get
+// it.
+bool RunDosProgramLine(std::string_view line, BatchOutcome& outcome) {
+  std::string_view rest;
+  const std::string host = NamedHostFile(line, rest);
+  if (host.empty() || ProgramFormatOfHost(host) != ProgramFormat::kDos) return false;
+  std::string message;
+  outcome.last_exit = RunDosProgram(host, rest, &message);
+  if (outcome.last_exit < 0) {
+    PrintLine(message);
+    PrintLine("Press any key to continue . . .");
+    WaitKey();
+    Fail(outcome, DosError::kFileNotFound);
+    outcome.last_exit = 127;
   }
-  std::string text;
-  DosError error = ReadBatchText(dos_name, false, text);
-  if (error != DosError::kNone) {
-    Complain("Batch file cannot be read");
-    Fail(outcome, error);
-    return;
-  }
-  RunLines(text, outcome, depth + 1);
+  return true;
 }
 
 // Carries out one line. "call " in front of a line runs that line.
-void RunLine(std::string_view line, BatchOutcome& outcome, int depth = 0) {
+void RunLine(std::string_view line, BatchOutcome& outcome) {
   if (line.find('\0') != std::string_view::npos) {
     Complain("Bad command or file name");
     Fail(outcome, DosError::kBadFileName);
@@ -297,28 +331,17 @@ void RunLine(std::string_view line, BatchOutcome& outcome, int depth = 0) {
     }
     if (EqualNoCase(word, "call") && ends_word) {
       line = rest;  // an empty "call " ends the loop above and does nothing
-      std::string_view called = FirstWord(Trim(line));
-      if (NamesBatchFile(called)) {
-        RunNestedBatch(called, outcome, depth);
-        return;
-      }
       continue;
     }
     if (EqualNoCase(word, "pause") && Trim(rest).empty()) {
       Pause();
       return;
     }
-    if (NamesBatchFile(FirstWord(line))) {
-      // Without "call" DOS goes on in the named batch file and does not come
-      // back.
-      RunNestedBatch(FirstWord(line), outcome, depth);
-      outcome.chained = true;
-      return;
-    }
     if (EqualNoCase(word, "orvane") && Trim(rest).empty()) {
       outcome.restart_shell = true;
       return;
     }
+    if (RunDosProgramLine(line, outcome)) return;
     outcome.last_exit = RunCommandLine(line);
     return;
   }
@@ -335,16 +358,15 @@ BatchOutcome RunBatchLine(std::string_view line) {
 
 namespace {
 
-DosError ReadBatchText(std::string_view dos_name, bool own_batch, std::string& text) {
+DosError ReadBatchText(std::string_view dos_name, std::string& text) {
   Result<std::string> host = HostPath(dos_name);
   if (!host.ok()) return host.error;
   DosError error = DosError::kNone;
-  int fd =
-      open(host.value.c_str(), O_RDONLY | (own_batch ? O_NOFOLLOW : 0) | O_NONBLOCK | O_CLOEXEC);
+  int fd = open(host.value.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ELOOP ? DosError::kPermissionDenied : ErrorFromErrno(errno);
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      (own_batch && (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0))) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+      (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     error = DosError::kPermissionDenied;
   } else if (static_cast<uint64_t>(st.st_size) > kMaxBatchBytes) {
     error = DosError::kPathFileAccess;
@@ -369,16 +391,14 @@ DosError ReadBatchText(std::string_view dos_name, bool own_batch, std::string& t
   return error;
 }
 
-void RunLines(std::string_view rest, BatchOutcome& outcome, int depth) {
-  while (!rest.empty() && !outcome.restart_shell && !outcome.chained) {
+void RunLines(std::string_view rest, BatchOutcome& outcome) {
+  while (!rest.empty() && !outcome.restart_shell) {
     size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    RunLine(line, outcome, depth);
+    RunLine(line, outcome);
   }
-  // A chain ends the batch that named it, not the one that called that one.
-  if (depth > 0) outcome.chained = false;
 }
 
 }  // namespace
@@ -386,8 +406,8 @@ void RunLines(std::string_view rest, BatchOutcome& outcome, int depth) {
 BatchOutcome RunBatchFile(std::string_view dos_name) {
   BatchOutcome outcome;
   std::string text;
-  outcome.error = ReadBatchText(dos_name, true, text);
-  if (outcome.error == DosError::kNone) RunLines(text, outcome, 0);
+  outcome.error = ReadBatchText(dos_name, text);
+  if (outcome.error == DosError::kNone) RunLines(text, outcome);
   outcome.final_directory = CurrentDirectory();
   return outcome;
 }

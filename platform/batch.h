@@ -13,14 +13,15 @@
 // text screen's terminal (platform/terminal.h), what "echo" and "pause" write
 // appears there too, after the last program's output, and "pause" waits for a
 // key typed in the window (or a script's); otherwise on standard output.
-// Batch files of the user's own (a ".bat" opened in the File Manager, or
-// named by a line) run through this interpreter too: "::" comments and
-// "pause" (writes "Press any key to continue . . ." and waits for a key) are
-// handled besides the words above (a menu entry's command line may be
-// "pause" too, to keep a short program's output on the screen); "call
-// NAME.BAT" runs it and comes back, a line naming a ".bat" goes on there and
-// does not come back, as in DOS. Their other lines are commands as their
-// author wrote them. "echo" writes its file directly
+// A line that names a DOS program (platform/dosbox.h: an "MZ" file, an EXE,
+// COM or BAT file the host cannot run), by a DOS name or path, a quoted DOS
+// path, or a host path as the system quotes it, runs that program in DOSBox
+// with the rest of the line as its command tail; batch files of the user's
+// are DOS programs too. Without DOSBox the user is told how to get it.
+// "::" comments and "pause" (writes "Press any key to continue . . ." and
+// waits for a key; a menu entry's command line may be "pause", to keep a
+// short program's output on the screen) are handled besides the words
+// above. "echo" writes its file directly
 // (text without the blanks before ">", CR LF after it; a symbolic link is
 // refused); "del" removes exactly the one file named, wildcards included
 // literally. Lines end with CR LF or LF.
@@ -39,9 +40,6 @@ struct BatchOutcome {
   // unmapped drive, an "echo" or "del" that could not be done); the lines
   // after it still run, as DOS does.
   DosError line_error = DosError::kNone;
-  // A line named another batch file without "call": DOS goes on there and
-  // the rest of the naming batch is not run.
-  bool chained = false;
 };
 
 // Runs the batch file. It is refused (kPermissionDenied) unless it is a

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -233,9 +234,30 @@ void CloseDisplay() {
 // [SECTION] Lock, key queue, mouse position
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// This process's id, asked of the kernel once (the lock is taken for every
+// drawing operation); a child made by fork asks again.
+int32_t g_own_pid = 0;
+
+void ForgetOwnPid() {
+  g_own_pid = 0;
+}
+
+int32_t OwnPid() {
+  if (g_own_pid == 0) {
+    static const bool registered = pthread_atfork(nullptr, nullptr, &ForgetOwnPid) == 0;
+    (void)registered;
+    g_own_pid = static_cast<int32_t>(getpid());
+  }
+  return g_own_pid;
+}
+
+}  // namespace
+
 void LockDisplay() {
   DisplaySegment& segment = Display();
-  const int32_t self = static_cast<int32_t>(getpid());
+  const int32_t self = OwnPid();
   for (uint32_t attempt = 0;; ++attempt) {
     int32_t expected = 0;
     if (segment.lock.compare_exchange_weak(expected, self, std::memory_order_acquire)) return;
@@ -258,7 +280,7 @@ void UnlockDisplay() {
   Display().lock.store(0, std::memory_order_release);
 }
 
-bool PushKey(std::string_view key) {
+bool PushKey(std::string_view key, uint8_t flags) {
   DisplaySegment& segment = Display();
   if (key.empty() || key.size() > 2) return false;
   if (segment.key_tail - segment.key_head >= static_cast<uint32_t>(kKeyQueueSize)) return false;
@@ -266,16 +288,19 @@ bool PushKey(std::string_view key) {
   segment.key_len[slot] = static_cast<uint8_t>(key.size());
   for (size_t i = 0; i < key.size(); ++i)
     segment.key_bytes[slot][i] = static_cast<uint8_t>(key[i]);
+  segment.key_flags[slot] = flags;
   ++segment.key_tail;
   return true;
 }
 
-std::string PopKey() {
+std::string PopKey(uint8_t* flags) {
   DisplaySegment& segment = Display();
+  if (flags != nullptr) *flags = 0;
   if (segment.key_head == segment.key_tail) return {};
   uint32_t slot = segment.key_head % kKeyQueueSize;
   std::string key(reinterpret_cast<const char*>(segment.key_bytes[slot]),
                   segment.key_len[slot] <= 2 ? segment.key_len[slot] : 0);
+  if (flags != nullptr) *flags = segment.key_flags[slot];
   ++segment.key_head;
   return key;
 }

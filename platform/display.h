@@ -38,7 +38,7 @@ inline constexpr int kButtonQueueSize = 32;
 inline constexpr int kClipboardMax = 4096;  // bytes of code page 437 text
 
 inline constexpr uint32_t kDisplayMagic = 0x4F56444Du;  // "OVDM"
-inline constexpr uint32_t kDisplayLayoutVersion = 3;
+inline constexpr uint32_t kDisplayLayoutVersion = 4;
 
 // The standard 16-colour palette, red, green, blue.
 inline constexpr uint8_t kPaletteRgb[16][3] = {
@@ -83,9 +83,11 @@ struct DisplaySegment {
   ButtonTransition button_queue[kButtonQueueSize] = {};
   uint32_t button_head = 0, button_tail = 0;
 
-  // Keys as DOS key texts: one character, or 0 followed by a scan code.
+  // Keys as DOS key texts: one character, or 0 followed by a scan code,
+  // each with the shift keys held when it was pressed (input.h, key_flag).
   uint8_t key_len[kKeyQueueSize] = {};
   uint8_t key_bytes[kKeyQueueSize][2] = {};
+  uint8_t key_flags[kKeyQueueSize] = {};
   uint32_t key_head = 0, key_tail = 0;
 
   // Input script (ORVANE_INPUT) and the virtual clock that goes with it. The
@@ -166,9 +168,10 @@ void LockDisplay();
 void UnlockDisplay();
 
 // The key queue (callers hold the lock). PushKey drops a key when the queue
-// is full and returns false.
-bool PushKey(std::string_view key);
-std::string PopKey();
+// is full and returns false. `flags` are the shift keys held with it
+// (input.h, key_flag); PopKey gives them back through `flags` when asked.
+bool PushKey(std::string_view key, uint8_t flags = 0);
+std::string PopKey(uint8_t* flags = nullptr);
 int QueuedKeyCount();
 
 // Moves the mouse to (x, y), confined to the range (callers hold the lock).

@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -24,13 +26,43 @@ namespace {
 
 // ---- Tree walking ----------------------------------------------------------
 
+// A name a DOS path can hold as one component: anything but "\\", which
+// would split it.
 bool Spellable(std::string_view name) {
-  if (name.empty()) return false;
+  return !name.empty() && name.find('\\') == std::string_view::npos;
+}
+
+// Name lists hold one name a line; a line break or "%" inside a name is
+// written as "%0A", "%0D" or "%25".
+void AppendListed(std::string& text, std::string_view name) {
   for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\\' || u < 0x20 || u == 0x7f) return false;
+    if (c == '\n') {
+      text += "%0A";
+    } else if (c == '\r') {
+      text += "%0D";
+    } else if (c == '%') {
+      text += "%25";
+    } else {
+      text += c;
+    }
   }
-  return true;
+  text += '\n';
+}
+
+std::string Unlisted(std::string_view line) {
+  std::string name;
+  for (size_t n = 0; n < line.size(); ++n) {
+    if (line[n] == '%' && line.size() - n >= 3) {
+      const std::string_view code = line.substr(n + 1, 2);
+      if (code == "0A" || code == "0D" || code == "25") {
+        name += code == "0A" ? '\n' : code == "0D" ? '\r' : '%';
+        n += 2;
+        continue;
+      }
+    }
+    name += line[n];
+  }
+  return name;
 }
 
 // ---- Disks -----------------------------------------------------------------
@@ -71,58 +103,44 @@ DiskResult FromErrno(int error_number, std::string_view what) {
   }
 }
 
-// Runs a tool with an argument list; its error output (and standard output,
-// which formatters use for warnings) is collected.
+// Runs a tool with an argument list, asleep until it ends (the window kept
+// alive meanwhile); its error output is collected in an anonymous file, its
+// standard output (banners, progress) goes to /dev/null.
 int RunCollecting(const std::vector<std::string>& argv, std::string& output) {
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+  const int capture = memfd_create("disk-tool-output", MFD_CLOEXEC);
+  if (capture < 0) return -1;
   std::vector<std::string> copies = argv;
   std::vector<char*> pointers;
   for (std::string& arg : copies)
     pointers.push_back(arg.data());
   pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, capture, 2);
   std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null_in = open("/dev/null", O_RDONLY);
-    if (null_in >= 0) dup2(null_in, 0);
-    dup2(pipe_fds[1], 1);
-    dup2(pipe_fds[1], 2);
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  if (pid < 0) {
-    close(pipe_fds[0]);
+  pid_t pid = 0;
+  // Messages in plain English, so that they can be read back.
+  char locale[] = "LC_ALL=C";
+  char path[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+  char* const environment[] = {locale, path, nullptr};
+  const int spawned =
+      posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environment);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || !AwaitChild(pid, status)) {
+    close(capture);
     return -1;
   }
-  fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
-  int status = 0;
-  bool ended = false;
-  while (true) {
-    char buffer[4096];
-    const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
-    if (got > 0) {
-      if (output.size() < 64 * 1024) output.append(buffer, size_t(got));
-      continue;
-    }
-    if (got == 0 && ended) break;
-    if (!ended) {
-      const pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) {
-        ended = true;
-        continue;
-      }
-    }
-    if (got == 0) {
-      // The pipe closed before the child was reaped.
-      waitpid(pid, &status, 0);
-      break;
-    }
-    PumpDisplay();
-    usleep(5000);
+  char buffer[4096];
+  ssize_t got = 0;
+  off_t at = 0;
+  while (output.size() < 64 * 1024 && (got = pread(capture, buffer, sizeof buffer, at)) > 0) {
+    output.append(buffer, size_t(got));
+    at += got;
   }
-  close(pipe_fds[0]);
+  close(capture);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
@@ -158,10 +176,17 @@ ssize_t ReadFull(int fd, char* data, size_t size) {
 }
 
 // Opens the disk for writing, telling a missing or write-protected disk.
+// An image file that may not be written is a write-protected disk; a device
+// the user may not open is a matter of access rights, said as such.
 int OpenForWriting(const DiskOfDrive& disk, DiskResult& result) {
   const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (disk.block_device ? O_EXCL : 0);
   const int fd = open(disk.path.c_str(), flags);
-  if (fd < 0) result = FromErrno(errno, disk.path);
+  if (fd < 0) {
+    const int error_number = errno;
+    result = !disk.block_device && (error_number == EACCES || error_number == EPERM)
+                 ? DiskResult{DiskOutcome::kWriteProtected, {}}
+                 : FromErrno(error_number, disk.path);
+  }
   return fd;
 }
 
@@ -232,7 +257,12 @@ DiskResult CopyOnto(int from, int64_t size, const DiskOfDrive& target, bool veri
   if (result.outcome != DiskOutcome::kDone) return result;
   const int to = OpenForWriting(target, result);
   if (to < 0) return result;
-  if (target.block_device && SizeOf(to) < size) {
+  const int64_t room = target.block_device ? SizeOf(to) : size;
+  if (room <= 0) {
+    close(to);
+    return {DiskOutcome::kNotReady, {}};  // a drive with no medium
+  }
+  if (room < size) {
     close(to);
     return {DiskOutcome::kFailed, "The target disk is smaller than the source disk."};
   }
@@ -299,7 +329,21 @@ TreeDirectory ReadTreeDirectory(const std::string& host_directory, std::string_v
     close(fd);
     return out;
   }
-  if (fstatfs(fd, &fs) == 0 && IsVirtualFileSystemType(int64_t(fs.f_type))) {
+  // Whether a file system is virtual is asked once per device.
+  bool is_virtual = false;
+  bool known = false;
+  for (const auto& [device, virtual_fs] : memory.file_systems) {
+    if (device == uint64_t(st.st_dev)) {
+      is_virtual = virtual_fs;
+      known = true;
+      break;
+    }
+  }
+  if (!known) {
+    is_virtual = fstatfs(fd, &fs) == 0 && IsVirtualFileSystemType(int64_t(fs.f_type));
+    memory.file_systems.emplace_back(uint64_t(st.st_dev), is_virtual);
+  }
+  if (is_virtual) {
     out.outcome = TreeDirectoryOutcome::kVirtual;
     close(fd);
     return out;
@@ -312,8 +356,12 @@ TreeDirectory ReadTreeDirectory(const std::string& host_directory, std::string_v
     return out;
   }
   const bool all = mask == "*.*" || mask == "*";
-  errno = 0;
-  while (dirent* entry = readdir(dir)) {
+  // errno tells a failed read from the end of the directory only when it is
+  // cleared before each read (a dangling link's fstatat sets it).
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
     const char* name = entry->d_name;
     if (name[0] == '.') continue;  // ".", ".." and hidden entries
     unsigned char type = entry->d_type;
@@ -428,7 +476,13 @@ std::vector<std::string> FormatCommand(const DiskOfDrive& disk, const FormatRequ
   }
   const std::string mformat = FirstExecutable(kMformatPaths, std::size(kMformatPaths));
   if (mformat.empty()) return argv;
-  argv = {mformat, "-i", disk.path};
+  // The typed words come first, so that the disk named here is the one an
+  // option given twice ends with.
+  argv = {mformat};
+  for (const std::string& word : request.extra_words)
+    argv.push_back(word);
+  argv.push_back("-i");
+  argv.push_back(disk.path);
   if (request.size_kb > 0) {
     argv.push_back("-f");
     argv.push_back(std::to_string(request.size_kb));
@@ -437,8 +491,6 @@ std::vector<std::string> FormatCommand(const DiskOfDrive& disk, const FormatRequ
     argv.push_back("-v");
     argv.push_back(request.label);
   }
-  for (const std::string& word : request.extra_words)
-    argv.push_back(word);
   argv.push_back("::");
   return argv;
 }
@@ -455,6 +507,7 @@ DiskResult FormatDisk(const DiskOfDrive& disk, const FormatRequest& request) {
   if (probe < 0) return result;
   const int64_t current = SizeOf(probe);
   close(probe);
+  if (disk.block_device && current <= 0) return {DiskOutcome::kNotReady, {}};  // no medium
   int64_t size = request.size_kb > 0 ? int64_t(request.size_kb) * 1024 : current;
   if (disk.block_device && size > current) size = current;
   if (!request.quick || (!disk.block_device && current < size)) {
@@ -463,22 +516,32 @@ DiskResult FormatDisk(const DiskOfDrive& disk, const FormatRequest& request) {
   }
   std::string output;
   const int status = RunCollecting(argv, output);
+  return FormatterOutcome(status, output);
+}
+
+DiskResult FormatterOutcome(int status, std::string_view errors) {
   if (status == 0) return {};
-  if (Contains(output, "no medium") || Contains(output, "no such device") ||
-      Contains(output, "not ready") || Contains(output, "no such file")) {
+  if (Contains(errors, "no medium") || Contains(errors, "no such device") ||
+      Contains(errors, "not ready") || Contains(errors, "no such file") ||
+      Contains(errors, "unable to discover size") ||
+      Contains(errors, "no such device or address")) {
     return {DiskOutcome::kNotReady, {}};
   }
-  if (Contains(output, "read-only") || Contains(output, "write-protect") ||
-      Contains(output, "write protect")) {
+  if (Contains(errors, "read-only") || Contains(errors, "write-protect") ||
+      Contains(errors, "write protect")) {
     return {DiskOutcome::kWriteProtected, {}};
   }
-  // The tool's own words: its last line that says something.
-  std::string last;
-  for (std::string_view line : SplitText(output, '\n')) {
-    if (!Trim(line).empty()) last = std::string(Trim(line));
+  // The tool's own words: its first line that is not a warning.
+  std::string first;
+  for (std::string_view line : SplitText(errors, '\n')) {
+    const std::string_view text = Trim(line);
+    if (!text.empty() && !Contains(text, "warning")) {
+      first = std::string(text);
+      break;
+    }
   }
-  if (last.empty()) last = "The formatter ended with status " + std::to_string(status) + ".";
-  return {DiskOutcome::kFailed, last};
+  if (first.empty()) first = "The formatter ended with status " + std::to_string(status) + ".";
+  return {DiskOutcome::kFailed, first};
 }
 
 DiskResult CopyWholeDisk(const DiskOfDrive& source, const DiskOfDrive& target, bool verify) {
@@ -539,11 +602,8 @@ DiskResult WriteFileToDisk(const std::string& private_file, const DiskOfDrive& t
 
 DosError WriteNameList(const std::string& host_path, const std::vector<std::string>& names) {
   std::string text;
-  for (const std::string& name : names) {
-    if (name.find('\n') != std::string::npos) return DosError::kBadFileName;
-    text += name;
-    text += '\n';
-  }
+  for (const std::string& name : names)
+    AppendListed(text, name);
   unlink(host_path.c_str());
   const int fd =
       open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -570,7 +630,39 @@ bool NextListedName(const std::string& host_path, int64_t& offset, std::string& 
     ended = end != nullptr;
   }
   close(fd);
+  if (ended) name = Unlisted(name);
   return ended;
+}
+
+std::vector<std::string> NextListedNames(const std::string& host_path, int64_t& offset,
+                                         size_t most) {
+  std::vector<std::string> names;
+  const int fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return names;
+  std::string pending;  // the start of a name a read cut
+  char buffer[16384];
+  int64_t at = offset;
+  while (names.size() < most) {
+    const ssize_t got = pread(fd, buffer, sizeof buffer, off_t(at));
+    if (got <= 0) break;
+    at += got;
+    size_t start = 0;
+    while (names.size() < most) {
+      const char* end =
+          static_cast<const char*>(std::memchr(buffer + start, '\n', size_t(got) - start));
+      if (end == nullptr) break;
+      const size_t length = size_t(end - buffer) - start;
+      pending.append(buffer + start, length);
+      offset += int64_t(pending.size()) + 1;  // the whole line, however many reads it took
+      names.push_back(Unlisted(pending));
+      pending.clear();
+      start += length + 1;
+    }
+    if (names.size() >= most) break;
+    pending.append(buffer + start, size_t(got) - start);
+  }
+  close(fd);
+  return names;
 }
 
 void RemoveNameList(const std::string& host_path) {

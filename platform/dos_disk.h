@@ -30,6 +30,8 @@
 
 struct TreeWalkMemory {
   std::set<std::pair<uint64_t, uint64_t>> visited;  // (device, inode) of every directory read
+  // File systems seen (device), and whether each is virtual.
+  std::vector<std::pair<uint64_t, bool>> file_systems;
 };
 
 enum class TreeDirectoryOutcome : uint8_t {
@@ -46,8 +48,7 @@ struct TreeDirectory {
   // match the mask, in the order the host gives them; any bytes but "/".
   std::vector<std::string> matches;
   // Host names of the real sub-directories (no links), in host order; names
-  // that no DOS path can spell ("\", control characters) are left out and
-  // counted.
+  // that no DOS path can spell (holding "\") are left out and counted.
   std::vector<std::string> subdirectories;
   int unspellable_directories = 0;
 };
@@ -110,6 +111,10 @@ struct FormatRequest {
 std::vector<std::string> FormatCommand(const DiskOfDrive& disk, const FormatRequest& request);
 // Formats the disk (unmounting it first where the host allows).
 DiskResult FormatDisk(const DiskOfDrive& disk, const FormatRequest& request);
+// How a formatter ended, from its exit status and error output: no medium or
+// no such disk is kNotReady, a read-only medium kWriteProtected, any other
+// failure the first line of its errors that is not a warning.
+DiskResult FormatterOutcome(int status, std::string_view errors);
 
 // Copies the whole source disk onto the target, reading the target back with
 // verify. Refused: the same image or device as both.
@@ -123,12 +128,17 @@ DiskResult WriteFileToDisk(const std::string& private_file, const DiskOfDrive& t
 
 // ---- Name lists of a walk ---------------------------------------------------
 
-// Writes names (none holding a line break) one a line into a fresh private
-// file at a host path (mode 0600; a file or link of that name is replaced,
-// never written through).
+// Writes names one a line into a fresh private file at a host path (mode
+// 0600; a file or link of that name is replaced, never written through). A
+// line break or "%" inside a name is written as "%0A", "%0D" or "%25", so
+// every name comes back whole and alone.
 DosError WriteNameList(const std::string& host_path, const std::vector<std::string>& names);
 // The name that starts at byte `offset` of such a file; offset moves past it.
 // False at the end, or when the file cannot be read. The file is opened for
 // each call and closed again.
 bool NextListedName(const std::string& host_path, int64_t& offset, std::string& name);
+// Up to `most` names from byte `offset` on, in one opening of the file;
+// offset moves past them. Empty at the end or when the file cannot be read.
+std::vector<std::string> NextListedNames(const std::string& host_path, int64_t& offset,
+                                         size_t most);
 void RemoveNameList(const std::string& host_path);

@@ -47,6 +47,7 @@ struct InputState {
   // Reads of each kind since the last wake-up (see the header comment).
   int reads_since_wake[kReadKinds] = {};
   uint32_t seen_input = 0;  // the input sequence when the last read began
+  uint8_t key_flags = 0;    // the shift keys held with the key last read
 };
 InputState g_input;
 
@@ -291,7 +292,7 @@ namespace {
 
 std::string TakeKey() {
   LockDisplay();
-  std::string key = PopKey();
+  std::string key = PopKey(&g_input.key_flags);
   UnlockDisplay();
   return key;
 }
@@ -307,6 +308,10 @@ std::string ReadKey() {
   }
   if (!key.empty()) NoteActivity(kKeyRead);
   return key;
+}
+
+int KeyShiftFlags() {
+  return g_input.key_flags;
 }
 
 std::string WaitKey() {

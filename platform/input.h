@@ -26,6 +26,11 @@ void SetPointerShapeMasks(const uint16_t screen_mask[16], const uint16_t pointer
 
 // Keyboard: "" (no key), one character, or "\0" followed by the scan code.
 std::string ReadKey();
+// The shift keys that were held when the key ReadKey last returned was
+// pressed, as the keyboard's shift flags (key_flag below); 0 after a read
+// that found no key. This is how Shift+Del and Shift+Ins, whose key texts
+// are those of Del and Ins, are told apart.
+int KeyShiftFlags();
 // Blocking wait, used only after fatal messages. Returns at once headless
 // without a script.
 std::string WaitKey();
@@ -55,6 +60,12 @@ namespace scan {
 inline constexpr int kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75,
                      kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83,
                      kAlt1 = 120, kF11 = 133, kF12 = 134;
+}
+
+// The keyboard's shift flags.
+namespace key_flag {
+inline constexpr int kRightShift = 0x01, kLeftShift = 0x02, kShift = 0x03, kCtrl = 0x04,
+                     kAlt = 0x08;
 }
 
 // Exit code of a program whose input script ran out.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/input.h"
 #include "platform/script.h"
 #include "platform/sdl_library.h"
 
@@ -111,6 +112,7 @@ struct PresenterState {
   bool clear_borders = true;
   int64_t last_present_us = 0;
   bool swallow_text = false;  // the key press already produced its key
+  uint8_t key_flags = 0;      // the shift keys of the last key press
   bool input_written = false;
   bool child_ended = false;
   bool host_clipboard_changed = false;
@@ -208,6 +210,18 @@ bool WindowIsOpen() {
   return g_presenter.window != nullptr;
 }
 
+bool WindowIsFullScreen() {
+  return g_presenter.window != nullptr &&
+         (Sdl().SDL_GetWindowFlags(g_presenter.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SetWindowSizeForTest(int width, int height) {
+  if (g_presenter.window == nullptr) return;
+  Sdl().SDL_SetWindowSize(g_presenter.window, width, height);
+  g_presenter.presented_once = false;
+  g_presenter.clear_borders = true;
+}
+
 // ---------------------------------------------------------------------------
 // [SECTION] Keys
 // ---------------------------------------------------------------------------
@@ -219,6 +233,7 @@ bool WindowIsOpen() {
 //   Alt+letter, Alt+digit     0 and the letter's scan code; Alt+1..Alt+0 are 0 120..129
 //   Ctrl+letter               1-26
 //   Alt+Enter                 no key: switches between window and full screen
+// Each key carries the shift flags of the press (Shift+Del is Del with Shift).
 // Closing the window puts Esc into the queue: windows treat it as "leave".
 
 namespace {
@@ -284,6 +299,16 @@ int ExtendedScanCode(SDL_Keycode key) {
   }
 }
 
+// The keyboard's shift flags (input.h) of the modifiers held with a key.
+uint8_t ShiftFlags(uint16_t mods) {
+  uint8_t flags = 0;
+  if ((mods & KMOD_RSHIFT) != 0) flags |= key_flag::kRightShift;
+  if ((mods & KMOD_LSHIFT) != 0) flags |= key_flag::kLeftShift;
+  if ((mods & KMOD_CTRL) != 0) flags |= key_flag::kCtrl;
+  if ((mods & KMOD_ALT) != 0) flags |= key_flag::kAlt;
+  return flags;
+}
+
 std::string Extended(int scan_code) {
   return std::string(1, '\0') + static_cast<char>(scan_code);
 }
@@ -318,10 +343,10 @@ std::string KeyTextForPress(const SDL_KeyboardEvent& press) {
   return {};
 }
 
-void QueueTextInput(const char* utf8) {
+void QueueTextInput(const char* utf8, uint8_t flags) {
   for (char code : Utf8ToCp437Text(utf8, kKeyQueueSize)) {
     const auto byte = static_cast<unsigned char>(code);
-    if (byte >= 32 && byte != 127) PushKey(std::string(1, code));
+    if (byte >= 32 && byte != 127) PushKey(std::string(1, code), flags);
   }
 }
 
@@ -334,9 +359,8 @@ void QueueTextInput(const char* utf8) {
 namespace {
 
 void ToggleFullScreen() {
-  const SdlLibrary& sdl = Sdl();
-  const bool full = (sdl.SDL_GetWindowFlags(g_presenter.window) & SDL_WINDOW_FULLSCREEN) != 0;
-  sdl.SDL_SetWindowFullscreen(g_presenter.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Sdl().SDL_SetWindowFullscreen(g_presenter.window,
+                                WindowIsFullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   g_presenter.presented_once = false;
   g_presenter.clear_borders = true;
 }
@@ -382,13 +406,14 @@ void HandleEvent(const SDL_Event& event, DisplaySegment& segment) {
       // Text input that follows a press which gave its own key (Alt+F) is
       // not typed a second time; every press decides afresh.
       g_presenter.swallow_text = !text.empty();
-      if (!text.empty()) PushKey(text);
+      g_presenter.key_flags = ShiftFlags(event.key.keysym.mod);
+      if (!text.empty()) PushKey(text, g_presenter.key_flags);
       g_presenter.input_written = true;
       break;
     }
     case SDL_TEXTINPUT:
       if (take_input && !g_presenter.swallow_text) {
-        QueueTextInput(event.text.text);
+        QueueTextInput(event.text.text, g_presenter.key_flags);
         g_presenter.input_written = true;
       }
       g_presenter.swallow_text = false;

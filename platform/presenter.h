@@ -31,6 +31,10 @@ void WindowToSurface(const PictureRect& picture, int window_x, int window_y, int
 bool OpenWindow(int scale);
 void CloseWindow();
 bool WindowIsOpen();
+// True while the window fills the screen (Alt+Enter switches).
+bool WindowIsFullScreen();
+// For tests: gives the open window a new size, as a user's resize would.
+void SetWindowSizeForTest(int width, int height);
 
 // Handles pending window events and the drawing programs' requests, and
 // shows the surface when it changed and a frame is due.

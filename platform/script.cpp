@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -174,7 +175,19 @@ constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37,
 
 }  // namespace
 
-std::string ScriptKeyText(const std::string& name) {
+namespace {
+
+std::string NamedKeyText(const std::string& lower) {
+  for (const NamedKey& key : kNamedKeys) {
+    if (lower == key.name) {
+      return key.scan_code != 0 ? Extended(key.scan_code) : std::string(1, key.character);
+    }
+  }
+  return {};
+}
+
+std::string KeyTextAndFlags(const std::string& name, uint8_t& flags) {
+  flags = 0;
   if (name.empty()) return {};
   size_t pos = 0;
   const int64_t first = DecodeUtf8(name, pos);
@@ -185,12 +198,22 @@ std::string ScriptKeyText(const std::string& name) {
     return std::string(1, static_cast<char>(code));
   }
   const std::string lower = Lower(name);
-  for (const NamedKey& key : kNamedKeys) {
-    if (lower == key.name) {
-      return key.scan_code != 0 ? Extended(key.scan_code) : std::string(1, key.character);
-    }
+  if (std::string text = NamedKeyText(lower); !text.empty()) {
+    if (lower == "shift+tab") flags = key_flag::kLeftShift;
+    return text;
+  }
+  // A shift key held with a named key.
+  for (const auto& [prefix, flag] :
+       {std::pair{"shift+", key_flag::kLeftShift}, std::pair{"ctrl+", key_flag::kCtrl}}) {
+    const size_t length = std::strlen(prefix);
+    if (lower.size() <= length || lower.compare(0, length, prefix) != 0) continue;
+    std::string text = NamedKeyText(lower.substr(length));
+    if (text.empty()) continue;
+    flags = static_cast<uint8_t>(flag);
+    return text;
   }
   if (lower.size() == 5 && lower.compare(0, 4, "alt+") == 0) {
+    flags = key_flag::kAlt;
     const char c = lower[4];
     if (c >= 'a' && c <= 'z') return Extended(kLetterScan[c - 'a']);
     if (c >= '1' && c <= '9') return Extended(120 + (c - '1'));
@@ -199,10 +222,21 @@ std::string ScriptKeyText(const std::string& name) {
     if (c == '=') return Extended(131);
   }
   if (lower.size() == 6 && lower.compare(0, 5, "ctrl+") == 0) {
+    flags = key_flag::kCtrl;
     const char c = lower[5];
     if (c >= 'a' && c <= 'z') return std::string(1, static_cast<char>(c - 'a' + 1));
   }
+  flags = 0;
   return {};
+}
+
+}  // namespace
+
+std::string ScriptKeyText(const std::string& name, uint8_t* flags) {
+  uint8_t held = 0;
+  std::string text = KeyTextAndFlags(name, held);
+  if (flags != nullptr) *flags = held;
+  return text;
 }
 
 // ---------------------------------------------------------------------------
@@ -325,6 +359,7 @@ struct Command {
   std::vector<MouseAction> actions;
   int64_t quiet_us = 0;
   std::vector<std::string> keys;
+  std::vector<uint8_t> key_flags;  // beside keys; typed text has none
   int64_t wait_us = 0;
   std::string file;
 };
@@ -442,10 +477,12 @@ ParseResult ParseCommand(const std::string& line) {
     command.quiet_us = kClickQuietUs;
   } else if (verb == "key") {
     const std::string name = Trim(Argument(line, words[0]));
-    const std::string key = ScriptKeyText(name);
+    uint8_t flags = 0;
+    const std::string key = ScriptKeyText(name, &flags);
     if (key.empty()) return Fail("unknown key name \"" + name + "\"");
     command.kind = CommandKind::kKeys;
     command.keys = {key};
+    command.key_flags = {flags};
   } else if (verb == "type") {
     const std::string text = Argument(line, words[0]);
     command.kind = CommandKind::kKeys;
@@ -585,7 +622,8 @@ Progress AdvanceKeys(DisplaySegment& segment, const Command& command) {
     return Progress::kHold;
   }
   if (segment.script_step < count) {
-    PushKey(command.keys[static_cast<size_t>(segment.script_step)]);
+    const auto step = static_cast<size_t>(segment.script_step);
+    PushKey(command.keys[step], step < command.key_flags.size() ? command.key_flags[step] : 0);
     ++segment.script_step;
     segment.script_phase_polls = 0;
     return Progress::kHold;

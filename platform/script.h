@@ -65,8 +65,10 @@ void ResetScriptCacheForTest();
 
 // The DOS key text of a script key name: "Enter" -> "\r", "F1" -> "\0;",
 // "Alt+A" -> "\0\x1e", "x" -> "x". Empty when the name is unknown. Names are
-// case-insensitive except a single character.
-std::string ScriptKeyText(const std::string& name);
+// case-insensitive except a single character. "Shift+" or "Ctrl+" before a
+// named key gives that key with the shift flag held ("Shift+Del" is Del with
+// Shift); `flags`, when given, receives the flags (input.h, key_flag).
+std::string ScriptKeyText(const std::string& name, uint8_t* flags = nullptr);
 
 // Code page 437 and Unicode. UnicodeToCp437 returns -1 when there is no code.
 char32_t Cp437ToUnicode(uint8_t code);

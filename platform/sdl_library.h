@@ -20,6 +20,7 @@
   X(SDL_CreateWindow)             \
   X(SDL_DestroyWindow)            \
   X(SDL_GetWindowSize)            \
+  X(SDL_SetWindowSize)            \
   X(SDL_GetWindowSurface)         \
   X(SDL_UpdateWindowSurface)      \
   X(SDL_UpdateWindowSurfaceRects) \

@@ -2,6 +2,7 @@
 # and test.sh). Runs apt-get update only when something has to be installed.
 orvane_packages="build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev \
 libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev console-data clang-format \
+dosbox xdg-utils \
 libvterm-dev ncurses-term"
 
 orvane_install_missing() {

@@ -79,15 +79,49 @@ void PutMenuLines(TextWriter& writer, std::string_view contents) {
   }
 }
 
-// A colour item; a value outside 0-15 keeps the colour the role had.
-void ReadColour(TextReader& reader, int role, ConfigReport& report) {
-  long value = ReadNumberItem(reader);
+// Blanks, an optional sign and at least one digit: what a colour line holds.
+bool IsWholeNumber(std::string_view text) {
+  size_t p = text.find_first_not_of(" \t");
+  if (p != std::string_view::npos && (text[p] == '-' || text[p] == '+')) ++p;
+  return p < text.size() && text[p] >= '0' && text[p] <= '9';
+}
+
+// A colour item; anything but a number 0-15 keeps the colour the role had.
+void ReadColour(const std::string& item, int role, ConfigReport& report) {
+  const std::string name = "colour of \"" + std::string(kColourRoleNames[role]) + "\"";
+  if (!IsWholeNumber(item)) {
+    report.warnings.push_back(name + " is not a number: \"" + item + "\"");
+    return;
+  }
+  long value = NumberFromText(item);
   if (value >= 0 && value <= 15) {
     g_settings.colours[role] = static_cast<int>(value);
   } else {
-    report.warnings.push_back("colour of \"" + std::string(kColourRoleNames[role]) +
-                              "\" out of range: " + std::to_string(value));
+    report.warnings.push_back(name + " out of range: " + std::to_string(value));
   }
+}
+
+// The 28 colour lines, then the item after them ("[FONTS]" in a whole file).
+// A file that ends early, or reaches a section before the last colour, leaves
+// the remaining roles their colours.
+std::string ReadColours(TextReader& reader, ConfigReport& report) {
+  for (int role = 0; role < kColourRoleCount; ++role) {
+    std::string item = AtEnd(reader) ? std::string() : ReadItem(reader);
+    if (AtEnd(reader) && item.empty()) {
+      report.warnings.push_back("graphics.ini ends before the colour of \"" +
+                                std::string(kColourRoleNames[role]) +
+                                "\"; that and the later colours are kept");
+      return {};
+    }
+    if (IsSectionTag(item)) {
+      report.warnings.push_back("graphics.ini holds " + std::to_string(role) +
+                                " colours instead of " + std::to_string(kColourRoleCount) +
+                                "; the later colours are kept");
+      return item;
+    }
+    ReadColour(item, role, report);
+  }
+  return ReadItem(reader);
 }
 
 bool DirectoryWritable(const std::string& directory) {
@@ -301,7 +335,7 @@ ConfigReport ReadMainConfig() {
   // Files before 18.0 keep 27 colours here instead of in "graphics.ini".
   if (SameText(item, "[COLORS]")) {
     for (int role = 0; role < 27; ++role)
-      ReadColour(reader, role, report);
+      ReadColour(ReadItem(reader), role, report);
     item.clear();
   }
   if (!SameText(item, "[OSMENU]")) item = ReadItem(reader);
@@ -353,10 +387,7 @@ ConfigReport ReadToolkitConfig() {
 
   for (int n = 0; n < 4; ++n)
     ReadLine(reader);
-  for (int role = 0; role < kColourRoleCount; ++role)
-    ReadColour(reader, role, report);
-
-  std::string item = ReadItem(reader);
+  std::string item = ReadColours(reader, report);
   if (SameText(item, "[FONTS]")) {
     for (std::string& name : g_settings.font_names) {
       name = ReadItem(reader);

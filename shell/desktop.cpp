@@ -18,6 +18,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/frames.h"
 #include "toolkit/help.h"
+#include "toolkit/icons.h"
 #include "toolkit/menus.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/overlays.h"
@@ -432,9 +433,11 @@ void BuildDesktopRegions() {
   using namespace desktop_region;
   SetRegion(kQuit, 0, 0, 50, 20, 1, desktop_code::kQuit, 1, kind::kButton, "Quit", kEscKey);
   SetRegion(kHelp, 590, 0, 640, 20, 1, desktop_code::kHelp, 1, kind::kButton, "Help", kF1Key);
+  // The Start button is its picture; without a whole one it shows its name.
+  const bool picture = IconIsWhole(kStartButtonIcon);
   SetRegion(kStart, 0, 450, 70, 480, 1, desktop_code::kStart, 1, kind::kButton,
-            "IDRAWFILE=orvane2.drw", kSpaceKey);
-  Region(kStart).state = 1;  // an icon button
+            picture ? std::string(kStartButtonIcon) : std::string("Start"), kSpaceKey);
+  Region(kStart).state = picture ? 1 : 0;  // 1: an icon button
   SetRegion(kOptions, 570, 450, 640, 480, 1, desktop_code::kOptions, 1, kind::kButton, "Options...",
             kAltOKey);
   SetRegion(kTitleBar, 50, 0, 590, 20, 1, 0, 1, kind::kTitleBar);
@@ -498,6 +501,13 @@ void StartDesktop() {
   SetArrowTexts(kUpArrowText, kDownArrowText);
 
   BuildDesktopRegions();
+  // A missing picture is put back by the start command; a damaged one stays.
+  if (g_desktop.fresh_start && Region(desktop_region::kStart).state == 0 &&
+      FileExists(g_settings.program_directory + "orvane2.drw")) {
+    NoteStartupWarnings(
+        {"orvane2.drw is damaged: the Start button shows its name.||"
+         "Delete the file to get the shipped one back."});
+  }
 
   if (g_desktop.fresh_start) {
     for (;;) {

@@ -56,6 +56,8 @@ inline constexpr int kQuit = 27, kHelp = 72, kStart = 6, kOptions = 24, kBackgro
 inline constexpr int kDesktopPainted = 2;  // redraw flag of the title bar and task bar
 inline constexpr std::string_view kDesktopTitle = "O r v a n e !";
 inline constexpr std::string_view kLogoWord = "Orvane!";
+// The picture of the Start button, a pixel icon file of the program directory.
+inline constexpr std::string_view kStartButtonIcon = "IDRAWFILE=orvane2.drw";
 inline constexpr std::string_view kLogoVersion = "v1.8f";
 inline constexpr std::string_view kGeneralHelpTopic = "General Help";
 inline constexpr double kBannerSeconds = 2.0;

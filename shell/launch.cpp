@@ -13,6 +13,7 @@
 #include "shell/config.h"
 #include "shell/startmenu.h"
 #include "toolkit/events.h"
+#include "toolkit/fonts.h"
 #include "toolkit/frames.h"
 #include "toolkit/help.h"
 #include "toolkit/msgbox.h"
@@ -334,7 +335,10 @@ void SetUpParameterDialog(const std::array<std::string, kParameterCount>& prompt
     const size_t i = static_cast<size_t>(n - 1);
     HitRegion& label = regions[static_cast<size_t>(kFirstLabel + n - 1)];
     label = MakeRegion(158, kRowStep * n + 165, 481, kRowStep * n + 165, kind::kLabel);
-    label.label = prompts[i];
+    // Labels are drawn unclipped: a longer prompt is cut to the field's width.
+    SelectFontAssignment(kind::kLabel);
+    int width = label.x2 - label.x1;
+    label.label = FitText(prompts[i], width);
     HitRegion& field = regions[static_cast<size_t>(kFirstField + n - 1)];
     field = MakeRegion(158, kRowStep * n + 168, 481, kRowStep * n + 186, kind::kTextField);
     field.label = fields[i];

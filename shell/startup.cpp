@@ -66,6 +66,23 @@ void PrintMessageLines(const std::vector<std::string>& lines) {
   }
 }
 
+// Fonts named in "graphics.ini" that cannot be loaded: wherever they are
+// assigned the start font stands in, which the user is told once.
+std::vector<std::string> UnloadableAssignedFonts() {
+  std::vector<std::string> warnings, tried;
+  for (const std::string& name : g_settings.font_names) {
+    const std::string upper = Upper(name);
+    if (name.empty() || upper == kStartFontName) continue;
+    if (std::find(tried.begin(), tried.end(), upper) != tried.end()) continue;
+    tried.push_back(upper);
+    if (LoadFont(name) != DosError::kNone) {
+      warnings.push_back("the font " + name + " is missing or damaged; " +
+                         std::string(kStartFontName) + " is used in its place");
+    }
+  }
+  if (!tried.empty()) LoadFont(kStartFontName);
+  return warnings;
+}
 }  // namespace
 
 std::vector<std::string> WrapMessageLine(std::string_view line, size_t width) {
@@ -275,6 +292,7 @@ void StartShell(std::string_view command_tail) {
   }
   ConnectToolkit();
   LoadStartFont();
+  if (!FileExists("ovheltmp.bat")) NoteStartupWarnings(UnloadableAssignedFonts());
   RunDesktop();
 }
 
@@ -296,7 +314,11 @@ void EndAfterToolkitError(const std::string& message) {
 
 void NoteStartupWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& warning : warnings) {
-    std::fprintf(stderr, "Orvane: %s\n", warning.c_str());
+    // "||" breaks the line of the message box; on one line it is a blank.
+    std::string line = warning;
+    for (size_t at = line.find("||"); at != std::string::npos; at = line.find("||", at))
+      line.replace(at, 2, " ");
+    std::fprintf(stderr, "Orvane: %s\n", line.c_str());
     g_startup.pending_warnings.push_back(warning);
   }
   std::fflush(stderr);

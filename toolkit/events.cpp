@@ -372,8 +372,28 @@ void RunContextMenu(int n, int x, int y) {
   }
 }
 
-// The clipboard action of a control key: Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A.
-bool ClipboardKey(std::string_view key, ClipboardAction& action) {
+// The clipboard action of a key: Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A, and
+// Shift+Del (cut), Ctrl+Ins (copy), Shift+Ins (paste), whose key texts are
+// those of Del and Ins with a shift flag held (`flags`, input.h).
+bool ClipboardKey(std::string_view key, int flags, ClipboardAction& action) {
+  if (key.size() == 2 && key[0] == '\0') {
+    const int scan_code = static_cast<unsigned char>(key[1]);
+    const bool shift = (flags & key_flag::kShift) != 0;
+    const bool ctrl = (flags & key_flag::kCtrl) != 0;
+    if (scan_code == scan::kDelete && shift && !ctrl) {
+      action = ClipboardAction::kCut;
+      return true;
+    }
+    if (scan_code == scan::kInsert && ctrl && !shift) {
+      action = ClipboardAction::kCopy;
+      return true;
+    }
+    if (scan_code == scan::kInsert && shift && !ctrl) {
+      action = ClipboardAction::kPaste;
+      return true;
+    }
+    return false;
+  }
   if (key.size() != 1) return false;
   switch (key[0]) {
     case 24:
@@ -731,8 +751,14 @@ int Poll(bool drawing_only) {
         g_events.from_keyboard = true;
       }
       const int focused = FocusedField();
+      ClipboardAction action = ClipboardAction::kCopy;
+      bool clipboard_key = ClipboardKey(key, KeyShiftFlags(), action);
+      // Shift+Del cuts when there is something to cut, else deletes as Del.
+      if (clipboard_key && action == ClipboardAction::kCut && key.size() == 2 && focused >= 0 &&
+          !Offers(OfferFor(focused), action))
+        clipboard_key = false;
       if (!matched && !PassThroughHolds(g_overlay.pass_through, key) && focused >= 0 &&
-          IsEditableField(Region(focused)) && FieldTakesKey(key) &&
+          IsEditableField(Region(focused)) && !clipboard_key && FieldTakesKey(key) &&
           g_event_hooks.edit_text_field != nullptr) {
         g_events.last_key.clear();
         const bool extended = key.size() == 2;
@@ -743,9 +769,8 @@ int Poll(bool drawing_only) {
           return now_focused >= 0 ? Region(now_focused).code : 0;
         }
       }
-      ClipboardAction action = ClipboardAction::kCopy;
       if (!matched && !PassThroughHolds(g_overlay.pass_through, key) && focused >= 0 &&
-          IsEditableField(Region(focused)) && ClipboardKey(key, action) &&
+          IsEditableField(Region(focused)) && clipboard_key &&
           g_event_hooks.text_field_clipboard != nullptr) {
         g_events.last_key.clear();
         if (Offers(OfferFor(focused), action)) g_event_hooks.text_field_clipboard(focused, action);

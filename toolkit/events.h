@@ -45,8 +45,10 @@
 // without a selection, and never on a secret field; Cut and Paste on a field
 // that takes no keys; Paste with an empty clipboard; Select All on an empty
 // or read-only field). The focused editable field also takes the clipboard
-// keys Ctrl+X (24), Ctrl+C (3), Ctrl+V (22) and Ctrl+A (1) under the same
-// conditions, unless a region's shortcut or the pass-through text has them.
+// keys Ctrl+X (24), Ctrl+C (3), Ctrl+V (22) and Ctrl+A (1), and Shift+Del,
+// Ctrl+Ins and Shift+Ins (Del and Ins with the shift flags of input.h), under
+// the same conditions, unless a region's shortcut or the pass-through text
+// has them.
 //
 // Pass-through text (Overlay::pass_through): a sequence of keys as read, one
 // after the other: character 0 starts a two-character extended key, any other

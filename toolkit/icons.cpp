@@ -150,6 +150,18 @@ void DrawReferencedIcon(std::string_view text, int x, int y, int colour) {
   DrawIconFile(g_icons.program_directory + std::string(name), x, y, colour);
 }
 
+// Width times height pixel characters after the header, at least one.
+bool PixelTextIsWhole(std::string_view text) {
+  if (text.size() <= kPixelHeaderLength || !StartsWith(text, kPixelPrefix)) return false;
+  const size_t width = size_t(FieldNumber(text.substr(5, 3)));
+  const size_t height = size_t(FieldNumber(text.substr(8, 3)));
+  if (width == 0 || height == 0) return false;
+  const std::string_view pixels = text.substr(kPixelHeaderLength);
+  if (pixels.size() < width * height) return false;
+  return std::all_of(pixels.begin(), pixels.begin() + std::ptrdiff_t(width * height),
+                     [](char c) { return c >= kFirstColourChar && c <= kGivenColourChar; });
+}
+
 }  // namespace
 
 void ResetIconState() {
@@ -181,6 +193,18 @@ void DrawIcon(std::string_view icon_text, int x, int y, int colour) {
     return;
   }
   DrawPixelIcon(icon_text, x, y, colour);
+}
+
+bool IconIsWhole(std::string_view icon_text) {
+  if (!StartsWith(icon_text, kPixelPrefix)) return true;
+  if (!IsFileReference(icon_text)) return PixelTextIsWhole(icon_text);
+  std::string_view name = icon_text.substr(kFileReferenceLength);
+  while (!name.empty() && name.back() == ' ')
+    name.remove_suffix(1);
+  if (g_icons.program_directory.empty() || name.empty() || !IsBareName(name)) return false;
+  Result<std::string> contents =
+      ReadWholeFile(g_icons.program_directory + std::string(name), kMaxIconFileBytes);
+  return contents.ok() && PixelTextIsWhole(contents.value);
 }
 
 DosError IconFile(int mode, std::string_view file_name) {

@@ -63,6 +63,10 @@ void SetIconDirectory(std::string dos_dir);
 // language's turn and scale are the same afterwards as before.
 void DrawIcon(std::string_view icon_text, int x, int y, int colour);
 
+// Whether a pixel icon, or the pixel icon an "IDRAWFILE=" reference names in
+// the program directory, holds every pixel its size promises. Drawing icons
+// are taken as whole. A missing, unreadable or cut-short file is not.
+bool IconIsWhole(std::string_view icon_text);
 // Mode 1 reads the first 198 bytes of the file into the icon field of the item
 // record buffer; mode 2 writes the icon field as the file (198 bytes),
 // replacing it atomically. The name is used as given. A file shorter than 198

@@ -34,6 +34,10 @@ constexpr int kLine1Baseline = 235, kLine2Baseline = 251;
 constexpr int kBodyCode = 50;
 constexpr int kColourRoleOfBox = role::kDialogueBgrd;
 
+// A label wider than its button starts this far inside the left edge, so
+// that its beginning stays readable.
+constexpr int kWideLabelInset = 3;
+
 // Pixel icons are centred in buttons wider or taller than this.
 constexpr int kPixelIconWidth = 120, kPixelIconHeight = 30;
 
@@ -53,7 +57,10 @@ void HidePointerForDrawing() {
 // the baseline as a whole (halves to even), a redraw during a press takes the
 // floor of the half height.
 void DrawButtonText(HitRegion& r, int p, bool first) {
-  if (r.value == 0) r.value = static_cast<int16_t>(FloorDiv(r.x2 - r.x1 - TextWidth(r.label), 2));
+  if (r.value == 0) {
+    const int centred = FloorDiv(r.x2 - r.x1 - TextWidth(r.label), 2);
+    r.value = static_cast<int16_t>(centred < 0 ? kWideLabelInset : centred);
+  }
   const int baseline = first ? RoundHalfEven(r.y2 - (r.y2 - r.y1 - 10) / 2.0)
                              : r.y2 - FloorDiv(r.y2 - r.y1 - 10, 2) + p;
   DrawText(r.label, r.x1 + r.value + p, baseline, RoleColour(role::kButtonText));

@@ -320,6 +320,15 @@ void Tab(int n) {
 }
 
 // Inserts text at the caret; false when nothing could be inserted.
+// What a one-line field takes of a pasted text: its first line that holds
+// anything (line ends before it are skipped), without the line end.
+std::string_view FirstLine(std::string_view text) {
+  const size_t start = text.find_first_not_of("\r\n");
+  if (start == std::string_view::npos) return {};
+  const size_t end = text.find_first_of("\r\n", start);
+  return text.substr(start, end == std::string_view::npos ? end : end - start);
+}
+
 bool InsertAtCaret(int n, std::string_view text) {
   HitRegion& r = Field(n);
   TextFieldState& s = g_text_fields;
@@ -557,7 +566,8 @@ void TextFieldClipboard(int region, ClipboardAction action) {
       break;
     case ClipboardAction::kPaste: {
       if (!TakesKeys(r)) return;
-      const std::string text = GetClipboardText();
+      const std::string clipboard = GetClipboardText();
+      const std::string_view text = FirstLine(clipboard);
       if (text.empty()) return;
       if (HasSelection()) RemoveSelection(region);
       InsertAtCaret(region, text);

@@ -112,7 +112,9 @@ bool TextFieldHasSelection(int region);
 // have it. The text goes to and comes from the clipboard of
 // platform/clipboard.h. Cut and Paste do nothing on a field that takes no
 // keys, Cut and Copy nothing without a selection, Paste nothing with an
-// empty clipboard.
+// empty clipboard. A field holds one line: Paste takes the clipboard's first
+// line that holds anything, so a text copied with its line end, or several
+// lines, gives one line and never joins lines together.
 void TextFieldClipboard(int region, ClipboardAction action);
 
 // Draws field region as the event loop draws a field (the region drawer):

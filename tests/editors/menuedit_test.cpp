@@ -495,3 +495,69 @@ TEST_F(MenuEditor, ChooserListsFoldersWithTheRootFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<DesktopApplication> TwoApplications() {
+  DesktopApplication zed;
+  zed.name = "Zed";
+  zed.category = "Utility";
+  zed.command = "'zed'";
+  DesktopApplication ball;
+  ball.name = "Ball";
+  ball.category = "Game";
+  ball.command = "'ball' '--full'";
+  return {ball, zed};
+}
+
+bool g_offered_remake = false;
+int RecordContextMenu(bool, bool applications) {
+  g_offered_remake = applications;
+  return -1;
+}
+
+}  // namespace
+
+// Remake Applications replaces only the group's own menus; the user's groups
+// and entries stay as they are.
+TEST_F(MenuEditor, RemakeApplicationsReplacesOnlyThatGroup) {
+  UseMenus({{"0", {Program("P0"), Group("Applications"), Group("Mine")}},
+            {"B", {Group("Old")}},
+            {"BA", {Program("Older")}},
+            {"C", {Program("Mine0")}}});
+  const std::string icon = g_config.default_item_icon;
+  EXPECT_EQ(RemakeApplicationsGroup(TwoApplications()), kEditCloseAll);
+  ExpectMenus({{"0", {Program("P0"), Group("Applications"), Group("Mine")}},
+               {"B", {Group("Accessories"), Group("Games")}},
+               {"BA", {"Zed,'zed',,," + icon + ",,,,, 1 ,"}},
+               {"BB", {"Ball,'ball' '--full',,," + icon + ",,,,, 1 ,"}},
+               {"C", {Program("Mine0")}}});
+
+  // Offered on the group and inside it, nowhere else.
+  g_menu_edit_hooks.context_menu = RecordContextMenu;
+  const struct {
+    const char* menu;
+    int position;
+    bool offered;
+  } cases[] = {{"0", 1, true},  {"0", 0, false}, {"0", 2, false},
+               {"BA", 0, true}, {"B", 1, true},  {"C", 0, false}};
+  for (const auto& c : cases) {
+    g_offered_remake = !c.offered;
+    MenuContextMenu(c.menu, c.position);
+    EXPECT_EQ(g_offered_remake, c.offered) << c.menu << " " << c.position;
+  }
+}
+
+TEST_F(MenuEditor, RemakeApplicationsAddsAMissingGroupLast) {
+  UseMenus({{"0", {Program("P0"), Group("Mine")}}, {"B", {Program("Mine0")}}});
+  const std::string icon = g_config.default_item_icon;
+  EXPECT_EQ(RemakeApplicationsGroup(TwoApplications()), kEditCloseAll);
+  ExpectMenus({{"0", {Program("P0"), Group("Mine"), Group("Applications")}},
+               {"B", {Program("Mine0")}},
+               {"C", {Group("Accessories"), Group("Games")}},
+               {"CA", {"Zed,'zed',,," + icon + ",,,,, 1 ,"}},
+               {"CB", {"Ball,'ball' '--full',,," + icon + ",,,,, 1 ,"}}});
+  // Nothing to make: the menus stay.
+  EXPECT_EQ(RemakeApplicationsGroup({}), kEditUnchanged);
+  EXPECT_EQ(g_script.messages, std::vector<std::string>{std::string(kNoApplicationsMessage)});
+}

@@ -114,6 +114,9 @@ class FileOpsTest : public ::testing::Test {
     root_ = pattern;
     fs::create_directories(Src());
     fs::create_directories(Dst());
+    // No trash unless a test makes one: a file stands where it would be.
+    WriteHost(root_ / "no-data", "");
+    setenv("XDG_DATA_HOME", (root_ / "no-data" / "data").c_str(), 1);
     Map("C=" + root_.string());
   }
   void TearDown() override {
@@ -124,6 +127,7 @@ class FileOpsTest : public ::testing::Test {
     std::error_code ignored;
     fs::remove_all(root_, ignored);
     unsetenv("ORVANE_DRIVES");
+    unsetenv("XDG_DATA_HOME");
   }
   void Map(const std::string& map) {
     setenv("ORVANE_DRIVES", map.c_str(), 1);
@@ -359,7 +363,7 @@ TEST_F(FileOpsTest, DeleteSkipsANonEmptyDirectoryAndRemovesTheRest) {
   EXPECT_EQ(HostNames(Src()), (std::vector<std::string>{"full", "keep"}));
   EXPECT_EQ(ReadHost(Src() / "full" / "inside"), "i");
   const std::vector<std::string> expected = {
-      "OK to DELETE selected files?",
+      std::string(kDeleteForGoodQuestion),
       "Remove directory shown:empty?",
       "Remove directory shown:full?",
       "Directory shown:full not empty, skipping.",
@@ -371,6 +375,30 @@ TEST_F(FileOpsTest, DeleteSkipsANonEmptyDirectoryAndRemovesTheRest) {
   EXPECT_EQ(FileOperation(kDeleteOperation, Request({"keep"}), HooksFor(no)),
             FileOpOutcome::kNothing);
   EXPECT_EQ(ReadHost(Src() / "keep"), "k");
+}
+
+// With a trash, Delete moves the marked entries there, a full directory
+// whole after its question; nothing is lost.
+TEST_F(FileOpsTest, DeleteMovesFilesAndWholeDirectoriesToTheTrash) {
+  setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+  fs::create_directories(Src() / "full" / "sub");
+  WriteHost(Src() / "full" / "sub" / "inside", "i");
+  WriteHost(Src() / "a file", "f");
+  WriteHost(Src() / "keep", "k");
+  Dialogue d;
+  EXPECT_EQ(FileOperation(kDeleteOperation, Request({"full", "a file"}), HooksFor(d)),
+            FileOpOutcome::kDone);
+  EXPECT_EQ(HostNames(Src()), std::vector<std::string>{"keep"});
+  const fs::path trash = root_ / "data" / "Trash";
+  EXPECT_EQ(ReadHost(trash / "files" / "full" / "sub" / "inside"), "i");
+  EXPECT_EQ(ReadHost(trash / "files" / "a file"), "f");
+  EXPECT_NE(
+      ReadHost(trash / "info" / "a file.trashinfo").find("Path=" + Src().string() + "/a%20file\n"),
+      std::string::npos);
+  EXPECT_TRUE(fs::exists(trash / "info" / "full.trashinfo"));
+  const std::vector<std::string> expected = {std::string(kDeleteToTrashQuestion),
+                                             "Remove directory shown:full?"};
+  EXPECT_EQ(d.messages, expected);
 }
 
 TEST_F(FileOpsTest, DeletingALinkToADirectoryRemovesTheLinkOnly) {

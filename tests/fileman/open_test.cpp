@@ -13,6 +13,7 @@
 #include "common/settings.h"
 #include "platform/batch.h"
 #include "platform/dos.h"
+#include "platform/dosbox.h"
 #include "shell/launch.h"
 
 namespace fs = std::filesystem;
@@ -252,3 +253,61 @@ TEST_F(OpenTest, DescribedProgramsRunAsAChildAndLeaveNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+void WriteFixture(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+// A DOS program without DOSBox is refused before a batch is written; a file
+// without an association of its own opens with the desktop's default
+// application while the shell waits, and "System default" says when there
+// is none.
+TEST_F(OpenTest, DosProgramsNeedDosboxAndUnknownFilesTakeTheSystemDefault) {
+  WriteFixture(root_ / "games" / "GAME.EXE", "MZ");
+  setenv("ORVANE_DOSBOX", (root_ / "no-dosbox").c_str(), 1);
+  OpenContext context;
+  context.start_directory = "C:\\";
+  OpenPlan game = PlanOpen(-2, "C:\\games\\", "GAME.EXE", context);
+  EXPECT_FALSE(game.ok);
+  EXPECT_EQ(game.refusal, kDosboxMissingMessage);
+  WriteFixture(root_ / "dosbox", "#!/bin/sh\n");
+  fs::permissions(root_ / "dosbox", fs::perms::owner_all);
+  setenv("ORVANE_DOSBOX", (root_ / "dosbox").c_str(), 1);
+  EXPECT_TRUE(PlanOpen(-2, "C:\\games\\", "GAME.EXE", context).ok);
+  unsetenv("ORVANE_DOSBOX");
+
+  WriteFixture(root_ / "config" / "mimeapps.list",
+               "[Default Applications]\ntext/plain=orvane-viewer.desktop\n");
+  WriteFixture(root_ / "data" / "applications" / "orvane-viewer.desktop",
+               "[Desktop Entry]\nType=Application\nName=Viewer\nExec=view --file %f\n");
+  WriteFixture(root_ / "docs" / "read me.txt", "text\n");
+  WriteFixture(root_ / "docs" / "blob.orvanetest", std::string(64, '\x01'));
+  setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+  setenv("XDG_DATA_DIRS", "/usr/share", 1);
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display == nullptr ? "" : display;
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  OpenPlan text = PlanOpen(0, "C:\\docs\\", "read me.txt", context);
+  EXPECT_TRUE(text.ok);
+  EXPECT_TRUE(text.child);
+  EXPECT_EQ(text.command, "'view' '--file' " + Host("docs/read me.txt"));
+  EXPECT_EQ(PlanOpen(kSystemDefaultKind, "C:\\docs\\", "read me.txt", context).command,
+            text.command);
+  // Without a default: nothing for an unknown file, a message when chosen.
+  setenv("XDG_DATA_DIRS", (root_ / "none").c_str(), 1);
+  OpenPlan blob = PlanOpen(0, "C:\\docs\\", "blob.orvanetest", context);
+  EXPECT_FALSE(blob.ok);
+  EXPECT_EQ(blob.refusal, "");
+  EXPECT_EQ(PlanOpen(kSystemDefaultKind, "C:\\docs\\", "blob.orvanetest", context).refusal,
+            kNoSystemDefaultMessage);
+  if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+    unsetenv(name);
+}

@@ -95,6 +95,29 @@ TEST_F(DisplayTest, HeadlessOwnerHandsOverAnInheritableDescriptor) {
   EXPECT_EQ(flags & FD_CLOEXEC, 0) << "a child must inherit the segment across exec";
 }
 
+// A child forked without exec takes the lock as itself, not as the parent
+// whose lock it would otherwise think it already holds.
+TEST_F(DisplayTest, AForkedChildTakesTheLockAsItself) {
+  ASSERT_TRUE(OpenDisplay());
+  LockDisplay();
+  EXPECT_EQ(Display().lock.load(), static_cast<int32_t>(getpid()));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The parent still holds the lock: the child waits until it is let go.
+    LockDisplay();
+    const bool own = Display().lock.load() == static_cast<int32_t>(getpid());
+    UnlockDisplay();
+    _exit(own ? 0 : 1);
+  }
+  usleep(20000);
+  UnlockDisplay();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Run only by ChildAttachesDrawsAndGoesOnWithTheScript, in a child process.
 TEST(DisplayChild, DISABLED_AttachesToTheOwner) {
   ASSERT_NE(std::getenv("ORVANE_DISPLAY"), nullptr);
@@ -293,6 +316,83 @@ TEST_F(WindowTest, AQuickClickInTheWindowIsNotLost) {
   EXPECT_EQ(press.x, 20);
   EXPECT_EQ(press.y, 465);
   EXPECT_EQ(ReadMouse().buttons, 0);
+}
+
+// After the window is resized, a click lands where the picture shows it:
+// 900 x 700 holds the picture at scale 1, centred at (130, 110); 500 x 400
+// holds it at 500 x 375, from (0, 12).
+TEST_F(WindowTest, AClickLandsOnThePictureAfterAResize) {
+  struct Case {
+    int width, height, window_x, window_y, x, y;
+  };
+  for (const Case c :
+       {Case{900, 700, 130 + 30, 110 + 464, 30, 464}, Case{900, 700, 10, 10, 0, 0},
+        Case{500, 400, 250, 12 + 187, 320, 239}, Case{1280, 960, 61, 929, 30, 464}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    SetWindowSizeForTest(c.width, c.height);
+    ReadMouse();
+    PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, c.window_x, c.window_y);
+    PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, c.window_x, c.window_y);
+    PumpDisplay();
+    const MouseState press = ReadMouse();
+    EXPECT_EQ(press.buttons, 1);
+    EXPECT_EQ(press.x, c.x);
+    EXPECT_EQ(press.y, c.y);
+    EXPECT_EQ(ReadMouse().buttons, 0);
+  }
+}
+
+// Keys carry the shift keys held with them, so that Shift+Del and Ctrl+Ins
+// can be told from Del and Ins.
+TEST_F(WindowTest, KeysCarryTheShiftFlagsOfThePress) {
+  auto push_key = [&](SDL_Keycode key, uint16_t mods) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = mods;
+    ASSERT_EQ(sdl_->SDL_PushEvent(&event), 1);
+  };
+  push_key(SDLK_DELETE, KMOD_LSHIFT);
+  push_key(SDLK_INSERT, KMOD_RCTRL);
+  push_key(SDLK_INSERT, KMOD_RSHIFT);
+  push_key(SDLK_DELETE, KMOD_NONE);
+  PumpDisplay();
+  const std::string del("\0S", 2), ins("\0R", 2);
+  EXPECT_EQ(ReadKey(), del);
+  EXPECT_EQ(KeyShiftFlags(), key_flag::kLeftShift);
+  EXPECT_EQ(ReadKey(), ins);
+  EXPECT_EQ(KeyShiftFlags(), key_flag::kCtrl);
+  EXPECT_EQ(ReadKey(), ins);
+  EXPECT_EQ(KeyShiftFlags(), key_flag::kRightShift);
+  EXPECT_EQ(ReadKey(), del);
+  EXPECT_EQ(KeyShiftFlags(), 0);
+  EXPECT_EQ(ReadKey(), "");
+  EXPECT_EQ(KeyShiftFlags(), 0);
+}
+
+// Alt+Enter switches between the window and full screen and is no key for
+// the program; Enter alone is.
+TEST_F(WindowTest, AltEnterSwitchesToFullScreenAndBack) {
+  auto press = [&](uint16_t mods) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = SDLK_RETURN;
+    event.key.keysym.mod = mods;
+    ASSERT_EQ(sdl_->SDL_PushEvent(&event), 1);
+    PumpDisplay();
+  };
+  EXPECT_FALSE(WindowIsFullScreen());
+  press(KMOD_LALT);
+  EXPECT_TRUE(WindowIsFullScreen());
+  EXPECT_EQ(ReadKey(), "");
+  press(KMOD_RALT);
+  EXPECT_FALSE(WindowIsFullScreen());
+  EXPECT_EQ(ReadKey(), "");
+  press(KMOD_NONE);
+  EXPECT_FALSE(WindowIsFullScreen());
+  EXPECT_EQ(ReadKey(), "\r");
 }
 
 // Run only by OwnerSharesTheHostClipboardWithItsChildren, in a child process.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -104,6 +105,42 @@ TEST(ScriptKeys, NamesGiveDosKeyTexts) {
   for (const char* unknown : {"", "Foo", "F13", "Alt+%", "ab", "\xE2\x82\xAC"}) {
     EXPECT_EQ(ScriptKeyText(unknown), "") << unknown;
   }
+}
+
+TEST(ScriptKeys, ShiftAndCtrlGoWithNamedKeys) {
+  const struct {
+    const char* name;
+    std::string text;
+    int flags;
+  } cases[] = {
+      {"Shift+Del", Ext(83), key_flag::kLeftShift},  {"shift+ins", Ext(82), key_flag::kLeftShift},
+      {"Ctrl+Ins", Ext(82), key_flag::kCtrl},        {"Ctrl+Del", Ext(83), key_flag::kCtrl},
+      {"Shift+Home", Ext(71), key_flag::kLeftShift}, {"Del", Ext(83), 0},
+      {"Ctrl+C", "\x03", key_flag::kCtrl},           {"Alt+F", Ext(33), key_flag::kAlt},
+      {"Shift+Tab", Ext(15), key_flag::kLeftShift},  {"x", "x", 0},
+  };
+  for (const auto& c : cases) {
+    uint8_t flags = 0xFF;
+    EXPECT_EQ(ScriptKeyText(c.name, &flags), c.text) << c.name;
+    EXPECT_EQ(flags, c.flags) << c.name;
+  }
+  for (const char* unknown : {"Shift+", "Shift+Foo", "Ctrl+F13", "Shift+Shift+Del", "Ctrl+%"}) {
+    uint8_t flags = 0xFF;
+    EXPECT_EQ(ScriptKeyText(unknown, &flags), "") << unknown;
+    EXPECT_EQ(flags, 0) << unknown;
+  }
+}
+
+TEST_F(ScriptTest, KeysKeepTheirShiftFlags) {
+  Start("key Shift+Del\nkey Del\nkey Ctrl+Ins\ntype a\n");
+  const std::vector<std::pair<std::string, int>> expected = {
+      {Ext(83), key_flag::kLeftShift}, {Ext(83), 0}, {Ext(82), key_flag::kCtrl}, {"a", 0}};
+  std::vector<std::pair<std::string, int>> got;
+  for (int i = 0; i < 10000 && got.size() < expected.size(); ++i) {
+    std::string key = ReadKey();
+    if (!key.empty()) got.emplace_back(key, KeyShiftFlags());
+  }
+  EXPECT_EQ(got, expected);
 }
 
 TEST(ScriptKeys, CodePage437RoundTrip) {

@@ -12,6 +12,10 @@ chmod 700 "$runtime"
 
 export ORVANE_HOME="$home"
 export XDG_RUNTIME_DIR="$runtime"
+# The machine's own desktop entries, trash and default applications stay out
+# of the runs: empty data and configuration directories of the run's own.
+export XDG_DATA_HOME="$dir/xdg-data" XDG_CONFIG_HOME="$dir/xdg-config" XDG_DATA_DIRS="$dir/xdg-data-dirs"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_DIRS"
 export ORVANE_DRIVES="C=/"
 export ORVANE_VIDEO=headless
 unset ORVANE_DISPLAY ORVANE_INPUT ORVANE_SHELL

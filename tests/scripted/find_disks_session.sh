@@ -61,6 +61,8 @@ probe_is() {  # label file expected points...
   [ "$got" = "$expected " ] || fail "$label: pixels $* are $got, expected $expected"
 }
 
+# A search takes virtual time (each look for Stop is a few polls), so the
+# scripts wait long enough after Find for it to end.
 # 1. The Quick Start button opens the File Manager on C:; "d:" lists D:\;
 #    Find... opens the dialog; the start directory is set to d:\; mask
 #    *.qqq, Find lists every match; Close.
@@ -76,7 +78,7 @@ wait 0.5
 snap $dir/find_dialog.png
 type *.qqq
 key Enter
-wait 4
+wait 20
 snap $dir/find_results.png
 key Alt+C
 wait 0.5
@@ -89,9 +91,71 @@ run_session find.txt
 [ "$code" -eq 0 ] || fail "find session ended with $code: $(cat "$dir/find.txt.out")"
 # Every match, and only those: the hidden directory's file and anything
 # through the loop stay out (five rows, the sixth empty).
-# (the stem of each row's "d" at x 208).
+# (the stem of each row's "d" at x 205).
 probe_is "results" "$dir/find_results.png" "1 0 0 0 0 15" \
-  300,123 208,138 208,154 208,170 208,186 208,202
+  300,123 205,136 205,152 205,168 205,184 205,200
+
+# Black pixels in a rectangle of a snapshot (W H X Y).
+ink() {
+  convert "$1" -crop "$2x$3+$4+$5" -format "%c" histogram:info:- |
+    awk '/#000000/ { n += $1 } END { print n + 0 }'
+}
+# The status line shows the number of files, which ends before x 240.
+[ "$(ink "$dir/find_results.png" 170 14 240 306)" -eq 0 ] || fail "results: status is not \"5 file(s)\""
+
+# 1b. The status line follows the search as it goes ("Searching d:\..."),
+#     and Esc stops it: the list keeps what was found and the status says
+#     "(stopped)".
+cat > "$dir/stop.txt" <<SCRIPT
+wait 4
+click 300 242
+wait 1
+key End
+type d:
+wait 1
+click 440 350
+wait 0.5
+type *.qqq
+key Enter
+snap $dir/find_searching.png
+key Esc
+wait 1
+snap $dir/find_stopped.png
+key Alt+C
+wait 0.5
+key Esc
+wait 0.5
+key Esc
+SCRIPT
+run_session stop.txt
+[ "$code" -eq 0 ] || fail "stop session ended with $code: $(cat "$dir/stop.txt.out")"
+[ "$(ink "$dir/find_searching.png" 40 14 176 306)" -gt 20 ] || fail "no progress in the status line"
+[ "$(ink "$dir/find_stopped.png" 60 14 240 306)" -gt 20 ] || fail "the status line does not say stopped"
+
+# 1c. All drives: C: (the test directory, which holds the fixture) and D:
+#     (the fixture) are searched, drive A (a floppy drive whose directory
+#     does not exist) is left out without a word: ten matches, complete.
+cat > "$dir/alldrives.txt" <<SCRIPT
+wait 4
+click 300 242
+wait 1
+click 440 350
+wait 0.5
+type *.qqq
+key Alt+A
+key Enter
+wait 40
+snap $dir/find_all_drives.png
+key Alt+C
+wait 0.5
+key Esc
+wait 0.5
+key Esc
+SCRIPT
+ORVANE_DRIVES="C=$dir;D=$fixture::FIXTURE;A=$dir/nofloppy:floppy35" run_session alldrives.txt
+[ "$code" -eq 0 ] || fail "all-drives session ended with $code: $(cat "$dir/alldrives.txt.out")"
+probe_is "all drives" "$dir/find_all_drives.png" "0 0 15" 205,248 205,264 205,280
+[ "$(ink "$dir/find_all_drives.png" 170 14 240 306)" -eq 0 ] || fail "all drives: status is not \"10 file(s)\""
 
 # 2. Stop at first match with the mask target.qqq locates it in the source
 #    pane; then Find again with *.qqq and Open on the second match: its
@@ -109,13 +173,13 @@ wait 0.5
 type target.qqq
 key Alt+S
 key Enter
-wait 4
+wait 20
 snap $dir/find_located.png
 click 440 350
 wait 0.5
 type *.qqq
 key Enter
-wait 4
+wait 20
 click 300 139
 wait 0.3
 key Alt+O
@@ -133,7 +197,7 @@ run_session locate.txt
 [ -f "$fixture/opened.txt" ] || fail "Open did not run the found file's program"
 # The located file's directory became the start directory, so the second
 # search found the one file there; it is back after the restart.
-probe_is "reopened" "$dir/find_reopened.png" "1 1 15" 300,52 300,123 208,138
+probe_is "reopened" "$dir/find_reopened.png" "1 1 15" 300,52 300,123 205,136
 
 # 3. Format Disk on drive A (an image file): asked first, then a FAT file
 #    system that fsck.fat accepts, with the label. Drive B names a device
@@ -187,6 +251,10 @@ fsck.fat -n "$images/a.img" > "$dir/fsck.out" 2>&1 || fail "fsck.fat refused the
 grep -q "MY DISK1" <(dd if="$images/a.img" bs=1 skip=43 count=11 2>/dev/null) ||
   fail "the volume label is not MY DISK1"
 cmp -s "$images/a.img" "$images/b.img" || fail "Copy Disk did not copy A: onto B: byte for byte"
+# The drop-down stores of both dialogs are gone once they closed.
+for store in fdsize.tmp fmformat.tmp fmcpdsk1.tmp fmcpdisk2.tmp; do
+  [ ! -e "$home/$store" ] || fail "$store was left in the program directory"
+done
 
 # 4. A missing device: "Drive A: is not ready."
 export ORVANE_DRIVES="C=/;A=$dir/fda:floppy35::$images/none.img"
@@ -197,8 +265,6 @@ wait 1
 click 115 44
 wait 0.5
 key Up
-key Enter
-wait 0.5
 key Enter
 wait 0.5
 key Enter
@@ -215,4 +281,119 @@ SCRIPT
 run_session missing.txt
 [ "$code" -eq 0 ] || fail "missing-device session ended with $code: $(cat "$dir/missing.txt.out")"
 [ ! -e "$images/none.img" ] || fail "formatting a missing disk made a file"
+
+# 4b. Copy Disk with one image under both drives is refused; A: onto A:
+#     reads the disk into a private file, asks for the target disk, writes
+#     it back and removes the file.
+export ORVANE_DRIVES="C=/;A=$dir/fda:floppy35::$images/a.img;B=$dir/fdb:floppy35::$images/a.img"
+before="$(md5sum < "$images/a.img")"
+cat > "$dir/samedrive.txt" <<SCRIPT
+wait 4
+click 300 242
+wait 1
+click 115 44
+wait 0.5
+key Enter
+wait 0.5
+key Enter
+wait 0.5
+snap $dir/copy_same_image.png
+key Enter
+wait 0.3
+click 226 157
+wait 0.5
+click 190 176
+wait 0.5
+key Alt+V
+key Enter
+wait 0.5
+snap $dir/copy_insert_source.png
+key Enter
+wait 0.5
+snap $dir/copy_insert_target.png
+key Enter
+wait 0.5
+snap $dir/copy_same_drive_done.png
+key Enter
+wait 0.3
+key Esc
+wait 0.5
+key Esc
+wait 0.5
+key Esc
+SCRIPT
+run_session samedrive.txt
+[ "$code" -eq 0 ] || fail "same-drive session ended with $code: $(cat "$dir/samedrive.txt.out")"
+[ "$(md5sum < "$images/a.img")" = "$before" ] || fail "copying A: onto A: changed the disk"
+[ -z "$(ls "$work" | grep -i diskcopy)" ] || fail "the private copy of the disk was left behind"
+
+# A format session that answers Yes and snaps the outcome.
+format_yes() {  # script snapshot
+  cat > "$dir/$1" <<SCRIPT
+wait 4
+click 300 242
+wait 1
+click 115 44
+wait 0.5
+key Up
+key Enter
+wait 0.5
+key Enter
+wait 0.5
+key Enter
+wait 1
+snap $2
+key Enter
+wait 0.3
+key Esc
+wait 0.5
+key Esc
+wait 0.5
+key Esc
+SCRIPT
+  run_session "$1"
+  [ "$code" -eq 0 ] || fail "$1 ended with $code: $(cat "$dir/$1.out")"
+}
+
+# 5. A write-protected image (read-only; immutable when run as root):
+#    "Disk is write-protected.", and the image is unchanged.
+truncate -s 1474560 "$images/ro.img"
+printf 'keep' | dd of="$images/ro.img" conv=notrunc 2>/dev/null
+chmod 444 "$images/ro.img"
+protected=yes
+if [ "$(id -u)" -eq 0 ]; then chattr +i "$images/ro.img" 2>/dev/null || protected=no; fi
+if [ $protected = yes ]; then
+  export ORVANE_DRIVES="C=/;A=$dir/fda:floppy35::$images/ro.img"
+  before="$(md5sum < "$images/ro.img")"
+  format_yes protected.txt "$dir/format_protected.png"
+  [ "$(id -u)" -eq 0 ] && chattr -i "$images/ro.img"
+  [ "$(md5sum < "$images/ro.img")" = "$before" ] || fail "a write-protected image was changed"
+fi
+
+# 6. A mounted device (a loop device with a mounted file system, where the
+#    host lets a test make one): the user is told to unmount it, nothing is
+#    written.
+if [ "$(id -u)" -eq 0 ] && command -v losetup > /dev/null && command -v mke2fs > /dev/null; then
+  truncate -s 1474560 "$images/mounted.img"
+  mke2fs -q -F "$images/mounted.img" > /dev/null 2>&1
+  loop="$(losetup -f --show "$images/mounted.img" 2>/dev/null)"
+  if [ -n "$loop" ]; then
+    mkdir -p "$dir/mnt"
+    if mount "$loop" "$dir/mnt" 2>/dev/null; then
+      export ORVANE_DRIVES="C=/;A=$dir/fda:floppy35::$loop"
+      before="$(md5sum < "$loop")"
+      format_yes mounted.txt "$dir/format_mounted.png"
+      grep -q " $dir/mnt " /proc/self/mountinfo || mounted_gone=yes
+      after="$(md5sum < "$loop")"
+      umount "$dir/mnt" 2>/dev/null
+      losetup -d "$loop"
+      [ -z "${mounted_gone:-}" ] || command -v udisksctl > /dev/null ||
+        fail "the mounted device was unmounted without udisksctl"
+      [ "$after" = "$before" ] || command -v udisksctl > /dev/null ||
+        fail "a mounted device was written"
+    else
+      losetup -d "$loop"
+    fi
+  fi
+fi
 echo "PASS"

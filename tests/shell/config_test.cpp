@@ -483,6 +483,45 @@ TEST_F(Config, ColoursOutsideZeroToFifteenKeepTheRolesColour) {
   EXPECT_GE(report.warnings.size(), 4u);
 }
 
+TEST_F(Config, DamagedColourLinesKeepTheRolesColours) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> colours;  // the lines after the four reserved ones
+    int kept_from;                     // roles from here on keep their colours
+    bool fonts_read;
+  };
+  std::vector<std::string> three = {" 1 ", " 2 ", " 3 "};
+  std::vector<std::string> five_then_fonts = {" 1 ", " 2 ", " 3 ", " 4 ", " 5 ", "[FONTS]"};
+  for (int n = 0; n < 15; ++n)
+    five_then_fonts.push_back("BIG.OVF");
+  std::vector<std::string> words;
+  for (int n = 0; n < 28; ++n)
+    words.push_back(n == 2 ? "blue" : n == 3 ? "" : " 9 ");
+  words.push_back("[FONTS]");
+  for (const Case& c : std::vector<Case>{{"ends after three", three, 3, false},
+                                         {"fonts after five", five_then_fonts, 5, true},
+                                         {"a word and an empty line", words, 28, false}}) {
+    SCOPED_TRACE(c.name);
+    g_settings.colours = kDefaultColours;
+    std::vector<std::string> lines = {"", "", "", ""};
+    lines.insert(lines.end(), c.colours.begin(), c.colours.end());
+    WriteHostFile(prog_ / "graphics.ini", CrLf(lines));
+    const ConfigReport report = ReadToolkitConfig();
+    ASSERT_EQ(report.status, ConfigStatus::kOk);
+    EXPECT_FALSE(report.warnings.empty());
+    for (int role = c.kept_from; role < 28; ++role)
+      EXPECT_EQ(g_settings.colours[size_t(role)], kDefaultColours[size_t(role)]) << role;
+    if (c.kept_from == 28) {
+      EXPECT_EQ(g_settings.colours[2], kDefaultColours[2]);
+      EXPECT_EQ(g_settings.colours[3], kDefaultColours[3]);
+      EXPECT_EQ(g_settings.colours[4], 9);
+    } else {
+      EXPECT_EQ(g_settings.colours[0], 1);
+    }
+    EXPECT_EQ(g_settings.font_names[14], c.fonts_read ? "BIG.OVF" : "ORVANE.OVF");
+  }
+}
+
 TEST_F(Config, WorkDirectoryFallsBackToTheCurrentDirectory) {
   struct Case {
     const char* name;

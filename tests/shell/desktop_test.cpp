@@ -172,6 +172,24 @@ TEST_F(Desktop, RegionsCarryTheirCodesAndKeys) {
   EXPECT_EQ(g_overlay.regions[desktop_region::kTaskBar].button, 2);
 }
 
+TEST_F(Desktop, ADamagedStartPictureLeavesTheButtonItsName) {
+  BuildDesktopRegions();
+  EXPECT_EQ(g_overlay.regions[desktop_region::kStart].label, "IDRAWFILE=orvane2.drw");
+  EXPECT_EQ(g_overlay.regions[desktop_region::kStart].state, 1);
+
+  const std::string whole = ReadHostFile(prog_ / "orvane2.drw");
+  WriteHostFile(prog_ / "orvane2.drw", whole.substr(0, whole.size() / 2));
+  ShowDesktop(1);
+  const HitRegion& start = g_overlay.regions[desktop_region::kStart];
+  EXPECT_EQ(start.label, "Start");
+  EXPECT_EQ(start.state, 0);
+  int ink = 0;
+  for (int x = 2; x < 68; ++x)
+    for (int y = 452; y < 478; ++y)
+      ink += ReadPixel(x, y) == RoleColour(role::kButtonText);
+  EXPECT_GT(ink, 20);
+}
+
 TEST_F(Desktop, LogoPictureDrawsTheArtPixelForPixelFromItsBottomLeft) {
   FillBox(0, 0, 639, 479, 7);
   Draw("bm100,200");

@@ -531,6 +531,19 @@ TEST_F(ParameterWindow, CancelGivesBackTheScreenAndTheRegionSet) {
   EXPECT_FALSE(SavedOverlayExists("execute"));
 }
 
+TEST_F(ParameterWindow, ALongPromptStaysInsideTheDialogAndLeavesNothingBehind) {
+  FillBox(0, 0, 639, 479, 6);
+  Script("key Esc\n");
+  const std::string prompt(120, 'W');
+  std::array<std::string, kParameterCount> fields{};
+  EXPECT_FALSE(ParameterDialog({prompt, "", "", ""}, 1, fields));
+  int left_behind = 0;
+  for (int y = 150; y <= 260; ++y)
+    for (int x = 0; x <= 639; ++x)
+      left_behind += ReadPixel(x, y) != 6;
+  EXPECT_EQ(left_behind, 0);
+}
+
 TEST_F(ParameterWindow, HelpShowsItsTopicAndTheDialogGoesOn) {
   for (int count : {1, 4}) {
     SCOPED_TRACE(count);

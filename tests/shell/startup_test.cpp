@@ -234,6 +234,39 @@ TEST_F(Ovshell, StartUpWarningsGoToStandardErrorAndAreShownOnTheDesktop) {
   EXPECT_EQ(run.exit_code, 0) << run.output;
 }
 
+TEST_F(Ovshell, ADamagedStartButtonPictureIsReportedOnceAtAFreshStart) {
+  UseFixture("default");
+  WriteHostFile(prog_ / "ORVANE.OVF", TestFont());
+  WriteHostFile(prog_ / "orvane2.drw", "IDRAW064024GGGG");
+  RunOutcome held = Run("", "headless", "wait 4\nkey Esc\n");
+  EXPECT_EQ(held.exit_code, 99) << held.output;
+  EXPECT_NE(held.output.find("Orvane: orvane2.drw is damaged"), std::string::npos) << held.output;
+  EXPECT_NE(held.output.find("its name. Delete the file"), std::string::npos) << held.output;
+  RunOutcome run = Run("", "headless", "wait 4\nkey Enter\nwait 1\nkey Esc\n");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(ReadHostFile(prog_ / "orvane2.drw"), "IDRAW064024GGGG");
+}
+
+TEST_F(Ovshell, AnAssignedFontThatCannotBeLoadedIsReportedAtAFreshStart) {
+  UseFixture("default");
+  WriteHostFile(prog_ / "ORVANE.OVF", TestFont());
+  WriteHostFile(prog_ / "BROKEN.OVF", "OrvaneFont\r\n");
+  std::string graphics = ReadHostFile(prog_ / "graphics.ini");
+  const size_t fonts = graphics.find("[FONTS]\r\n");
+  ASSERT_NE(fonts, std::string::npos);
+  const size_t first = fonts + 9;
+  graphics.replace(first, graphics.find("\r\n", first) - first, "BROKEN.OVF");
+  WriteHostFile(prog_ / "graphics.ini", graphics);
+  RunOutcome held = Run("", "headless", "wait 4\nkey Esc\n");
+  EXPECT_EQ(held.exit_code, 99) << held.output;
+  EXPECT_NE(held.output.find("Orvane: the font BROKEN.OVF is missing or damaged"),
+            std::string::npos)
+      << held.output;
+  RunOutcome run = Run("", "headless", "wait 4\nkey Enter\nwait 1\nkey Esc\n");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(ReadHostFile(prog_ / "graphics.ini").find("BROKEN.OVF"), std::string::npos);
+}
+
 TEST_F(Ovshell, AMenuFileThatCannotBeExtractedIsReportedAndNothingIsWritten) {
   UseFixture("default");
   WriteHostFile(prog_ / "ORVANE.OVF", TestFont());

@@ -186,6 +186,29 @@ TEST_F(IconsTest, FileReferencesReadPixelIconsFromTheProgramDirectory) {
   }
 }
 
+TEST_F(IconsTest, WholeIconsHoldEveryPixelTheirSizePromises) {
+  WriteHostFile(root_ / "tiny.drw", "IDRAW002001HA");
+  WriteHostFile(root_ / "short.drw", "IDRAW002002HA7");
+  WriteHostFile(root_ / "noise.drw", "IDRAW002001H\x01");
+  WriteHostFile(root_ / "empty.drw", "");
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"c4r5", true},
+      {"IDRAW002001HA", true},
+      {"IDRAW002001HAjunk after", true},
+      {"IDRAW002001H", false},
+      {"IDRAW000001H", false},
+      {"IDRAW002001Hz", false},
+      {"IDRAWFILE=tiny.drw", true},
+      {"IDRAWFILE=short.drw", false},
+      {"IDRAWFILE=noise.drw", false},
+      {"IDRAWFILE=empty.drw", false},
+      {"IDRAWFILE=missing.drw", false},
+      {"IDRAWFILE=..\\tiny.drw", false},
+  };
+  for (const auto& [text, whole] : cases)
+    EXPECT_EQ(IconIsWhole(text), whole) << text;
+}
+
 TEST_F(IconsTest, FileReferenceClimbingOutOfTheProgramDirectoryDrawsNothing) {
   // The program directory is a subdirectory; its parent holds the file.
   std::filesystem::create_directory(root_ / "prog");

@@ -196,6 +196,18 @@ TEST_F(Msgbox, TextButtonOffsetIsComputedAtTheFirstDrawing) {
   EXPECT_EQ(far.count, near.count);
 }
 
+TEST_F(Msgbox, LabelWiderThanItsButtonShowsItsBeginning) {
+  const std::string label = "A caption far too long for a button of this width";
+  g_overlay.regions[0] = MakeRegion(100, 100, 200, 120, kind::kButton, label);
+  DrawRegion(0);
+  SelectFontAssignment(kButtonFontSlot);
+  ASSERT_GT(TextWidth(label), 100);
+  EXPECT_EQ(g_overlay.regions[0].value, 3);
+  const Ink ink = InkOf(kButtonInk, 100, 100, 200, 120);
+  ASSERT_GT(ink.count, 0);
+  EXPECT_LE(ink.x1, 106);
+}
+
 TEST_F(Msgbox, FirstDrawingRoundsTheTextBaselineAsAWhole) {
   // Baseline y2 - (y2 - y1 - 10) / 2, rounded halves to even.
   UseBarFont();

@@ -460,9 +460,28 @@ TEST_F(TextFieldTest, PasteIntoAStateThreeFieldIsCutToItsWidth) {
 TEST_F(TextFieldTest, PasteLeavesOutCharactersAFieldCannotHold) {
   MakeField(1, "ab");
   FocusOn(1, 1);
-  SetClipboardText(std::string("x\r\ny\0z", 6));
+  SetClipboardText(std::string("x\ty\0z\x7F", 6));
   TextFieldClipboard(1, ClipboardAction::kPaste);
   EXPECT_EQ(Region(1).label, "axyzb");
+}
+
+// A field holds one line: of several lines, the first that holds anything
+// is pasted, never the lines joined together.
+TEST_F(TextFieldTest, PasteOfSeveralLinesTakesTheFirstLine) {
+  const struct {
+    std::string clipboard, label;
+  } cases[] = {
+      {"x\r\ny", "axb"},     {"x\ny\nz", "axb"}, {"xy\r", "axyb"},
+      {"\r\n\nx\ny", "axb"}, {"x\ry", "axb"},    {"\r\n", "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clipboard);
+    MakeField(1, "ab");
+    FocusOn(1, 1);
+    SetClipboardText(c.clipboard);
+    TextFieldClipboard(1, ClipboardAction::kPaste);
+    EXPECT_EQ(Region(1).label, c.label);
+  }
 }
 
 TEST_F(TextFieldTest, SelectAllOnAnEmptyFieldSelectsNothing) {
@@ -726,6 +745,33 @@ TEST_F(TextFieldInWindow, ClipboardKeys) {
   SetClipboardText("XY");
   Run("key Ctrl+V\nwait 0.1\n");
   EXPECT_EQ(Region(1).label, "XY");
+}
+
+// Shift+Del cuts, Ctrl+Ins copies, Shift+Ins pastes; Del and Ins without a
+// shift key keep their own meaning, and Shift+Del with nothing selected
+// deletes as Del does.
+TEST_F(TextFieldInWindow, ShiftAndCtrlWithDelAndIns) {
+  DialogField(1, "abcdefgh", 1, 1);
+  g_overlay.focused_field = -1;
+  SetClipboardText("keep");
+  Run("move 113 58\ndown\nmove 128 58\nup\nwait 0.1\nkey Shift+Del\nwait 0.1\n");
+  EXPECT_EQ(Region(1).label, "abfgh");
+  EXPECT_EQ(GetClipboardText(), "cde");
+  Run("key End\nkey Shift+Ins\nwait 0.1\n");
+  EXPECT_EQ(Region(1).label, "abfghcde");
+  EXPECT_EQ(g_text_fields.caret, 8);
+  Run("key Ctrl+A\nkey Ctrl+Ins\nwait 0.1\n");
+  EXPECT_EQ(GetClipboardText(), "abfghcde");
+  EXPECT_EQ(Region(1).label, "abfghcde");
+  // Del on a selection removes it without touching the clipboard; Ins
+  // pastes nothing.
+  SetClipboardText("XY");
+  Run("key Del\nkey Ins\nwait 0.1\n");
+  EXPECT_EQ(Region(1).label, "");
+  EXPECT_EQ(GetClipboardText(), "XY");
+  Run("key Shift+Ins\nkey Home\nkey Shift+Del\nwait 0.1\n");
+  EXPECT_EQ(Region(1).label, "Y");
+  EXPECT_EQ(GetClipboardText(), "XY");
 }
 
 }  // namespace

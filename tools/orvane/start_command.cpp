@@ -8,6 +8,7 @@
 //                       its "orvane" line -> shell again
 #include "tools/orvane/start_command.h"
 
+#include "common/applications_menu.h"
 #include "tools/orvane/default_buttons.h"
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "platform/dos.h"
 #include "platform/input.h"
 #include "platform/screen.h"
+#include "platform/trash.h"
 
 namespace {
 
@@ -49,7 +51,9 @@ StartSetup LocateSession() {
 // The shipped Start menu names the user's home directory as "@HOME@"; a
 // first start writes the home directory's DOS path in its place. A path that
 // no item can hold (a comma would split the item, a CR or LF would start
-// lines of its own) is not written: the item keeps "C:\".
+// lines of its own) is not written: the item keeps "C:\". The first start
+// also adds the group "Applications" of the desktop's applications, and
+// writes the desktop trash's files directory into the Trash shortcut.
 void PersonaliseConfiguration(const std::string& host_config_file) {
   LoadDriveMap();
   Result<std::string> dos_config = DosPathOfHost(host_config_file);
@@ -70,6 +74,27 @@ void PersonaliseConfiguration(const std::string& host_config_file) {
     at += home.size();
   }
   LeaveOutUnrunnableButtons(content, &HostCanRun, &HostEnvironment);
+  // The Trash shortcut names the desktop trash's files; without a trash on
+  // a drive, or on a path no item can hold, the shortcut is left out.
+  const std::string trash_token = "@TRASH@";
+  std::string trash = HomeTrashFilesDosPath();
+  if (trash.find_first_of(",\r\n") != std::string::npos) trash.clear();
+  for (size_t at = content.find(trash_token); at != std::string::npos;
+       at = content.find(trash_token, at)) {
+    if (!trash.empty()) {
+      content.replace(at, trash_token.size(), trash);
+      at += trash.size();
+      continue;
+    }
+    const size_t start = content.rfind('\n', at);
+    const size_t end = content.find('\n', at);
+    const size_t line_begin = start == std::string::npos ? 0 : start + 1;
+    const size_t line_end = end == std::string::npos ? content.size() : end + 1;
+    content.erase(line_begin, line_end - line_begin);
+    at = line_begin;
+  }
+  // The machine's own applications, once, as a group of their own.
+  content = AddApplicationsGroup(content, ReadDesktopApplications());
   if (WriteFileAtomic(dos_config.value, content) != DosError::kNone)
     Complain("Orvane: could not write the home folder into " + host_config_file + ".");
 }
