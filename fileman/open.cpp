@@ -9,6 +9,7 @@
 #include "platform/batch.h"
 #include "platform/dos.h"
 #include "platform/dosbox.h"
+#include "platform/screen.h"
 #include "platform/xdg.h"
 #include "shell/launch.h"
 #include "toolkit/events.h"
@@ -338,12 +339,15 @@ OpenOutcome OpenByAssociation(long record, const std::string& start_directory,
 
   PollEvent(2);
   const bool saved = SaveScreenBands(g_settings.work_directory);
+  // The program runs on the text screen (in the window, its terminal).
+  SetTextMode();
   g_open_hooks.run_batch(batch_file);
   DeleteFile(batch_file);
   // The note is removed even when the program moved the batch elsewhere.
   DeleteFile(WithBackslash(plan.program_directory) + std::string(kNoteFileName));
   ChangeDrive(plan.return_directory[0]);
   ChangeDirectory(plan.return_directory);
+  if (!InGraphicsMode()) SetGraphicsMode();
   if (!saved || !RestoreScreenBands(g_settings.work_directory)) g_events.redraw_all = true;
   return OpenOutcome::kRanAsChild;
 }

@@ -15,7 +15,9 @@
 //   n > 0 association record n   its program with the file as parameter; the
 //                                shell hands over, or waits when the program
 //                                is a described program
-// A file that ends with the encryption marker is decrypted first.
+// A file that ends with the encryption marker is decrypted first. Either
+// way the program runs on the text screen (in the window, its terminal);
+// a child's run switches to it and back to graphics afterwards.
 //
 // The command of an association is its program file name, a blank and its
 // parameters, read once from left to right: "%t"/"%T" stand for the target

@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/dosbox.h"
 #include "platform/input.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -60,10 +61,25 @@ std::string_view Unquote(std::string_view text) {
   return text;
 }
 
+// The interpreter's own lines go where its programs' output goes: the text
+// screen's terminal when it is shown, else standard output.
 void PrintLine(std::string_view text) {
+  if (WriteOnTerminal(std::string(text) + "\r\n")) return;
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+// DOS's "pause": the prompt, the cursor after it until a key is pressed.
+void Pause() {
+  constexpr std::string_view kPrompt = "Press any key to continue . . .";
+  if (!WriteOnTerminal(kPrompt)) {
+    PrintLine(kPrompt);
+    WaitKey();
+    return;
+  }
+  WaitKey();
+  WriteOnTerminal("\r\n");
 }
 
 void Complain(const char* message) {
@@ -318,8 +334,7 @@ void RunLine(std::string_view line, BatchOutcome& outcome) {
       continue;
     }
     if (EqualNoCase(word, "pause") && Trim(rest).empty()) {
-      PrintLine("Press any key to continue . . .");
-      WaitKey();
+      Pause();
       return;
     }
     if (EqualNoCase(word, "orvane") && Trim(rest).empty()) {

@@ -9,13 +9,18 @@
 // (platform/dos.h), so "cd" and drive lines change them and the process's
 // working directory, and the caller continues from there. Every other line,
 // and every "call" of something else, runs with /bin/sh -c in that directory.
-// Nothing is expanded ("%" stays as it is).
+// Nothing is expanded ("%" stays as it is). While text programs run on the
+// text screen's terminal (platform/terminal.h), what "echo" and "pause" write
+// appears there too, after the last program's output, and "pause" waits for a
+// key typed in the window (or a script's); otherwise on standard output.
 // A line that names a DOS program (platform/dosbox.h: an "MZ" file, an EXE,
 // COM or BAT file the host cannot run), by a DOS name or path, a quoted DOS
 // path, or a host path as the system quotes it, runs that program in DOSBox
 // with the rest of the line as its command tail; batch files of the user's
 // are DOS programs too. Without DOSBox the user is told how to get it.
-// "::" comments and "pause" (waits for a key) are handled besides the words
+// "::" comments and "pause" (writes "Press any key to continue . . ." and
+// waits for a key; a menu entry's command line may be "pause", to keep a
+// short program's output on the screen) are handled besides the words
 // above. "echo" writes its file directly
 // (text without the blanks before ">", CR LF after it; a symbolic link is
 // refused); "del" removes exactly the one file named, wildcards included

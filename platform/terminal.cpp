@@ -570,6 +570,77 @@ int DrawTerminal(Terminal& terminal) {
   return drawn;
 }
 
+TerminalScreen ScreenOfTerminal(const Terminal& terminal) {
+  TerminalScreen screen;
+  for (int row = 0; row < kTerminalRows; ++row) {
+    for (int column = 0; column < kTerminalColumns; ++column) {
+      TerminalCellLook look = TerminalCellAt(terminal, row, column);
+      if (look.bar_rows == 2) {
+        // The cell under the cursor, as it is without it.
+        VTermScreenCell cell{};
+        look.bar_rows = 0;
+        if (terminal.screen != nullptr &&
+            vterm_screen_get_cell(terminal.screen, VTermPos{row, column}, &cell) != 0 &&
+            cell.attrs.underline != 0) {
+          look.bar_rows = 1;
+        }
+      }
+      screen.cells[static_cast<size_t>(row * kTerminalColumns + column)] = look;
+    }
+  }
+  screen.cursor_row = terminal.cursor_row;
+  screen.cursor_column = terminal.cursor_column;
+  return screen;
+}
+
+namespace {
+
+// The terminal colour that shows as palette colour `palette`.
+int AnsiOfPalette(int palette) {
+  for (int ansi = 0; ansi < 16; ++ansi) {
+    if (kAnsiToPalette[ansi] == palette) return ansi;
+  }
+  return 7;
+}
+
+std::string ColourSelection(const TerminalCellLook& look) {
+  const int foreground = AnsiOfPalette(look.foreground & 15);
+  const int background = AnsiOfPalette(look.background & 15);
+  std::string out = "\x1b[0;";
+  if (look.bar_rows == 1) out += "4;";
+  out += std::to_string(foreground < 8 ? 30 + foreground : 90 + foreground - 8) + ";";
+  out += std::to_string(background < 8 ? 40 + background : 100 + background - 8) + "m";
+  return out;
+}
+
+}  // namespace
+
+void RestoreTerminalScreen(Terminal& terminal, const TerminalScreen& screen) {
+  std::string bytes;
+  bytes.reserve(kTerminalRows * kTerminalColumns * 4);
+  for (int row = 0; row < kTerminalRows; ++row) {
+    bytes += "\x1b[" + std::to_string(row + 1) + ";1H";
+    TerminalCellLook current{};
+    bool selected = false;
+    for (int column = 0; column < kTerminalColumns; ++column) {
+      const TerminalCellLook& look =
+          screen.cells[static_cast<size_t>(row * kTerminalColumns + column)];
+      TerminalCellLook colours = look;
+      colours.code = ' ';
+      if (!selected || !(colours == current)) {
+        bytes += ColourSelection(colours);
+        current = colours;
+        selected = true;
+      }
+      AppendUtf8(bytes, look.code == 0 ? U' ' : Cp437ToUnicode(look.code));
+    }
+  }
+  const int row = std::clamp(screen.cursor_row, 0, kTerminalRows - 1);
+  const int column = std::clamp(screen.cursor_column, 0, kTerminalColumns - 1);
+  bytes += "\x1b[0m\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  FeedTerminal(terminal, bytes);
+}
+
 // ---------------------------------------------------------------------------
 // [SECTION] The host: pseudo-terminal, program, loop
 // ---------------------------------------------------------------------------
@@ -756,9 +827,11 @@ int ExitCodeOf(int status) {
   return kCannotStartExit;
 }
 
+// `left` is what the screen shows from the last terminal (nullptr: a blank
+// screen); what this one leaves is written to `screen_out` at the end.
 [[noreturn]] void ServeProgram(int master, const std::string& slave_name,
                                const std::vector<std::string>& argv, const std::string& host_dir,
-                               bool search_path) {
+                               bool search_path, const TerminalScreen* left, int screen_out) {
   // The runner's end ends the terminal, and with it the program (SIGHUP).
   prctl(PR_SET_PDEATHSIG, SIGHUP);
   // A used-up script starts nothing more.
@@ -795,6 +868,7 @@ int ExitCodeOf(int status) {
   if (host.program == 0) StartOnTerminal(slave, argv, host_dir, search_path);
   close(slave);
   if (host.program < 0 || !OpenTerminal(host.terminal)) _exit(kCannotStartExit);
+  if (left != nullptr) RestoreTerminalScreen(host.terminal, *left);
   setpgid(host.program, host.program);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
@@ -850,6 +924,9 @@ int ExitCodeOf(int status) {
   }
   // The host's own group in the foreground: its end hangs up only itself.
   tcsetpgrp(master, getpgrp());
+  const TerminalScreen screen = ScreenOfTerminal(host.terminal);
+  ssize_t ignored = write(screen_out, &screen, sizeof screen);
+  (void)ignored;
   std::fflush(nullptr);
   _exit(ExitCodeOf(status));
 }
@@ -859,6 +936,60 @@ int ExitCodeOf(int status) {
 // ---------------------------------------------------------------------------
 // [SECTION] Running a program
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// What the last terminal left on the screen, and the display's change count
+// just after it drew: any drawing since makes it stale.
+struct LeftScreen {
+  bool known = false;
+  uint32_t change_count = 0;
+  TerminalScreen screen;
+};
+LeftScreen g_left_screen;
+
+void NoteScreenLeft(const TerminalScreen& screen) {
+  g_left_screen.known = true;
+  g_left_screen.screen = screen;
+  g_left_screen.change_count = Display().change_count.load(std::memory_order_acquire);
+}
+
+// Reads what the host wrote at its end (nothing when it could not).
+void TakeScreenLeft(int screen_in) {
+  TerminalScreen screen;
+  size_t done = 0;
+  auto* bytes = reinterpret_cast<char*>(&screen);
+  while (done < sizeof screen) {
+    const ssize_t got = read(screen_in, bytes + done, sizeof screen - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  if (done == sizeof screen) {
+    NoteScreenLeft(screen);
+  } else {
+    g_left_screen.known = false;
+  }
+}
+
+}  // namespace
+
+const TerminalScreen* ScreenLeftOnTerminal() {
+  if (!g_left_screen.known || !DisplayIsOpen() || Display().mode != DisplayMode::kText)
+    return nullptr;
+  if (Display().change_count.load(std::memory_order_acquire) != g_left_screen.change_count)
+    return nullptr;
+  // And the cells still hold its characters (another display may have the
+  // same count).
+  for (int row = 0; row < kTerminalRows; ++row) {
+    for (int column = 0; column < kTerminalColumns; ++column) {
+      const TerminalCellLook& look =
+          g_left_screen.screen.cells[static_cast<size_t>(row * kTerminalColumns + column)];
+      if (Display().cells[row][column] != look.code) return nullptr;
+    }
+  }
+  return &g_left_screen.screen;
+}
 
 bool TextProgramsRunOnTerminal() {
   if (!DisplayIsOpen()) return false;
@@ -879,16 +1010,53 @@ bool RunOnTerminal(const std::vector<std::string>& argv, const std::string& host
     close(master);
     return false;
   }
+  // The host hands back what it leaves on the screen through a pipe, read
+  // once it has ended (the screen is far smaller than a pipe's buffer).
+  int screen_pipe[2] = {-1, -1};
+  if (pipe2(screen_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    close(master);
+    return false;
+  }
+  const TerminalScreen* left = ScreenLeftOnTerminal();
   std::fflush(nullptr);
   const pid_t host = fork();
-  if (host == 0) ServeProgram(master, slave_name, argv, host_dir, search_path);
-  close(master);
-  if (host < 0) return false;
-  int status = 0;
-  if (!AwaitChild(host, status)) {
-    exit_status = -1;
-    return true;
+  if (host == 0) {
+    close(screen_pipe[0]);
+    ServeProgram(master, slave_name, argv, host_dir, search_path, left, screen_pipe[1]);
   }
-  exit_status = ExitCodeOf(status);
+  close(master);
+  close(screen_pipe[1]);
+  if (host < 0) {
+    close(screen_pipe[0]);
+    return false;
+  }
+  int status = 0;
+  const bool waited = AwaitChild(host, status);
+  TakeScreenLeft(screen_pipe[0]);
+  close(screen_pipe[0]);
+  exit_status = waited ? ExitCodeOf(status) : -1;
+  return true;
+}
+
+bool WriteOnTerminal(std::string_view text) {
+  if (!TextProgramsRunOnTerminal()) return false;
+  Terminal terminal;
+  if (!OpenTerminal(terminal)) return false;
+  if (const TerminalScreen* left = ScreenLeftOnTerminal()) RestoreTerminalScreen(terminal, *left);
+  std::string bytes;
+  for (const char c : text) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code < 0x80) {
+      bytes += c;
+    } else {
+      AppendUtf8(bytes, Cp437ToUnicode(code));
+    }
+  }
+  FeedTerminal(terminal, bytes);
+  ResetClip();
+  DrawTerminal(terminal);
+  NoteScreenLeft(ScreenOfTerminal(terminal));
+  CloseTerminal(terminal);
+  PumpDisplay();
   return true;
 }

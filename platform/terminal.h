@@ -104,6 +104,25 @@ TerminalCellLook TerminalCellAt(const Terminal& terminal, int row, int column);
 // first time) into the text cells of the display. Returns how many it drew.
 int DrawTerminal(Terminal& terminal);
 
+// ---- What the text screen keeps between programs ----------------------------
+
+// The terminal's screen without its cursor, and where the cursor is. What a
+// program leaves on the text screen stays there for the next one (and for
+// the batch interpreter's own lines), as on DOS: each goes on below it,
+// with the cursor where the last one left it.
+struct TerminalScreen {
+  std::array<TerminalCellLook, kTerminalRows * kTerminalColumns> cells{};
+  int cursor_row = 0, cursor_column = 0;
+};
+TerminalScreen ScreenOfTerminal(const Terminal& terminal);
+// Makes a freshly opened terminal show `screen`: its characters, colours
+// and underlines, and the cursor where it was.
+void RestoreTerminalScreen(Terminal& terminal, const TerminalScreen& screen);
+// What the last terminal of this program left on the text screen, while
+// the screen still shows it (nothing has drawn since and it is still in
+// text mode); nullptr otherwise.
+const TerminalScreen* ScreenLeftOnTerminal();
+
 // ---- Running a program --------------------------------------------------------
 
 // True when a text program started now runs on the terminal: the display is
@@ -115,3 +134,8 @@ bool TextProgramsRunOnTerminal();
 // signal for a signal; 127 when it could not be started).
 bool RunOnTerminal(const std::vector<std::string>& argv, const std::string& host_dir,
                    bool search_path, int& exit_status);
+// Writes `text` (code page 437; "\r\n" ends a line) on the text screen's
+// terminal after what the last program left there, as a program would, and
+// shows it. The batch interpreter's own lines ("echo", "pause") go this way.
+// False, with nothing written, when text programs do not run on the terminal.
+bool WriteOnTerminal(std::string_view text);

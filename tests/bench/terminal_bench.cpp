@@ -1,7 +1,9 @@
 // The terminal of text programs: what a flood of output costs (text that
 // scrolls, as `cat` of a long file gives, and full-screen colour redraws, as
-// a system monitor gives), interpreted and drawn into the text cells, and a
-// terminal that did not change.
+// a system monitor gives), interpreted and drawn into the text cells, a
+// terminal that did not change, and handing a full colourful screen on to
+// the next program's terminal (what every command line after the first
+// pays at its start).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -76,6 +78,31 @@ void UnchangedScreen(benchmark::State& state) {
   CloseTerminal(terminal);
 }
 BENCHMARK(UnchangedScreen);
+
+// A screen of many colours taken from one terminal and brought onto a new
+// one, drawn there.
+void ScreenHandedOn(benchmark::State& state) {
+  Terminal terminal;
+  Prepare(terminal);
+  std::string screen;
+  for (int row = 1; row <= kTerminalRows; ++row) {
+    screen += "\x1b[" + std::to_string(row) + ";1H";
+    for (int column = 0; column < kTerminalColumns; ++column)
+      screen += "\x1b[3" + std::to_string(column % 8) + ";4" + std::to_string(row % 8) + "m" +
+                static_cast<char>('a' + column % 26);
+  }
+  FeedTerminal(terminal, screen);
+  for (auto _ : state) {
+    const TerminalScreen left = ScreenOfTerminal(terminal);
+    Terminal next;
+    OpenTerminal(next);
+    RestoreTerminalScreen(next, left);
+    benchmark::DoNotOptimize(DrawTerminal(next));
+    CloseTerminal(next);
+  }
+  CloseTerminal(terminal);
+}
+BENCHMARK(ScreenHandedOn);
 
 }  // namespace
 

@@ -260,6 +260,36 @@ TEST_F(TerminalTest, TheAlternateScreenGivesBackWhatWasThere) {
   EXPECT_EQ(RowText(0), "shell prompt");
 }
 
+TEST_F(TerminalTest, AScreenTakenOverByANewTerminalLooksTheSame) {
+  FeedTerminal(terminal_,
+               "plain \x1b[1;33;44mbright on blue\x1b[0m \x1b[4munder\x1b[0m "
+               "\xe2\x94\x8c\xe2\x94\x80 \xc3\xa9\r\n\x1b[7mreverse\x1b[0m\x1b[25;80Hz"
+               "\x1b[3;5H");
+  const TerminalScreen screen = ScreenOfTerminal(terminal_);
+  EXPECT_EQ(screen.cursor_row, 2);
+  EXPECT_EQ(screen.cursor_column, 4);
+  // The cell under the cursor is kept as it is without it.
+  EXPECT_EQ(screen.cells[2 * kTerminalColumns + 4].bar_rows, 0);
+
+  Terminal taken_over;
+  ASSERT_TRUE(OpenTerminal(taken_over));
+  RestoreTerminalScreen(taken_over, screen);
+  for (int row = 0; row < kTerminalRows; ++row) {
+    for (int column = 0; column < kTerminalColumns; ++column) {
+      EXPECT_EQ(TerminalCellAt(taken_over, row, column), TerminalCellAt(terminal_, row, column))
+          << "row " << row << " column " << column;
+    }
+  }
+  // The new terminal goes on where the cursor was, in the default colours.
+  FeedTerminal(taken_over, "more");
+  const TerminalCellLook after = TerminalCellAt(taken_over, 2, 4);
+  EXPECT_EQ(after.code, 'm');
+  EXPECT_EQ(after.foreground, kTerminalForeground);
+  EXPECT_EQ(after.background, kTerminalBackground);
+  EXPECT_EQ(after.bar_rows, 0);
+  CloseTerminal(taken_over);
+}
+
 // ---- Running a program --------------------------------------------------------
 
 class TerminalRunTest : public ::testing::Test {
@@ -376,13 +406,43 @@ TEST_F(TerminalRunTest, TheScriptsKeysReachTheProgram) {
   EXPECT_EQ(CellRow(0), "hi there") << "the terminal did not echo the typed line";
 }
 
+TEST_F(TerminalRunTest, OneProgramsOutputStaysForTheNextAndForWrittenLines) {
+  EXPECT_EQ(Run("printf 'first\\nsecond\\n'"), 0);
+  EXPECT_EQ(Run("printf 'third'"), 0);
+  EXPECT_EQ(CellRow(0), "first");
+  EXPECT_EQ(CellRow(1), "second");
+  EXPECT_EQ(CellRow(2), "third");
+  ASSERT_TRUE(WriteOnTerminal(" and \x82\r\nPress any key to continue . . ."));
+  EXPECT_EQ(CellRow(2), "third and \x82");
+  EXPECT_EQ(CellRow(3), "Press any key to continue . . .");
+  // The cursor after the prompt: column 32 of row 4 (its bottom pixel rows).
+  EXPECT_EQ(Display().pixels[3 * 16 + 15][31 * 8], 7);
+  // A screen drawn over meanwhile is not brought back.
+  SetTextMode();
+  EXPECT_EQ(ScreenLeftOnTerminal(), nullptr);
+  EXPECT_EQ(Run("printf 'fresh'"), 0);
+  EXPECT_EQ(CellRow(0), "fresh");
+  EXPECT_EQ(CellRow(3), "");
+}
+
+TEST_F(TerminalRunTest, WrittenLinesScrollTheScreenLikeAProgramsOutput) {
+  EXPECT_EQ(Run("i=1; while [ $i -le 25 ]; do printf '\\nline %s' $i; i=$((i+1)); done"), 0);
+  EXPECT_EQ(CellRow(24), "line 25");
+  ASSERT_TRUE(WriteOnTerminal("\r\nlast"));
+  EXPECT_EQ(CellRow(0), "line 2");
+  EXPECT_EQ(CellRow(23), "line 25");
+  EXPECT_EQ(CellRow(24), "last");
+}
+
 TEST_F(TerminalRunTest, OnlyTextModeWithAScriptOrAWindowUsesTheTerminal) {
   EXPECT_TRUE(TextProgramsRunOnTerminal());
   ASSERT_TRUE(SetGraphicsMode());
   EXPECT_FALSE(TextProgramsRunOnTerminal());
+  EXPECT_FALSE(WriteOnTerminal("nothing"));
   OpenHeadlessDisplayForTest();  // headless, no script
   SetTextMode();
   EXPECT_FALSE(TextProgramsRunOnTerminal());
+  EXPECT_FALSE(WriteOnTerminal("nothing"));
 }
 
 }  // namespace

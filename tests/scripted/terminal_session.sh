@@ -134,4 +134,147 @@ got="$("$probe" "$dir/pager_first.png" 0,385 | tail -1)"
 [ "$got" = 7 ] || fail "the pager's prompt is not in reverse video ($got)"
 [ "$(wc -l < "$dir/pager_back.txt")" -eq 30 ] || fail "no desktop after the pager"
 
+# A short program with "pause" after it, as the shipped Disk Space and
+# Calendar entries have: its output and DOS's prompt stay on the text screen
+# until a key is pressed; the batch's own "echo" shows there too.
+grep -q '^Disk Space,df -h,pause,' "$data/orvane.ini" || fail "the shipped Disk Space entry has no pause"
+grep -q '^Calendar,cal -3 || date,pause,' "$data/orvane.ini" || fail "the shipped Calendar entry has no pause"
+rm -rf "$home"
+make_ini 1
+python3 - "$home/orvane.ini" <<'PY'
+import sys
+path = sys.argv[1]
+text = open(path, 'rb').read().decode()
+text += "Short,echo Short output,pause,,,,,,, 1 ,\r\n"
+open(path, 'wb').write(text.encode())
+PY
+cat > "$dir/short.txt" <<SCRIPT
+wait 4
+key Space
+wait 0.5
+key Down
+wait 0.3
+key Enter
+wait 1
+textdump $dir/short_shown.txt
+wait 3
+snap $dir/short_pause.png
+textdump $dir/short_still.txt
+key x
+wait 2
+textdump $dir/short_back.txt
+key Esc
+SCRIPT
+run_session short.txt
+[ "$code" -eq 0 ] || fail "short session ended with $code: $(cat "$dir/short.txt.out")"
+[ "$(head -2 "$dir/short_shown.txt")" = "Short output
+Press any key to continue . . ." ] || fail "the short program's screen: $(head -3 "$dir/short_shown.txt")"
+cmp -s "$dir/short_shown.txt" "$dir/short_still.txt" || fail "the pause did not hold the screen"
+# The cursor after the prompt: column 32 of row 2 (x 248-255, bottom rows of y 16-31).
+got="$("$probe" "$dir/short_pause.png" 250,30 250,20 | tail -n +2 | tr '\n' ' ')"
+[ "$got" = "7 0 " ] || fail "no cursor after the pause prompt ($got)"
+[ "$(wc -l < "$dir/short_back.txt")" -eq 30 ] || fail "no desktop after the key that ended the pause"
+
+# The shipped Disk Space button (the fifth): df's table and the prompt stay
+# until a key is pressed; then the shell comes back through the restart.
+cat > "$dir/disk.txt" <<SCRIPT
+wait 4
+click 320 215
+wait 1.5
+textdump $dir/disk_shown.txt
+wait 3
+snap $dir/disk_pause.png
+textdump $dir/disk_still.txt
+key Enter
+wait 3
+textdump $dir/disk_back.txt
+key Esc
+SCRIPT
+run_session disk.txt
+[ "$code" -eq 0 ] || fail "Disk Space session ended with $code: $(cat "$dir/disk.txt.out")"
+head -1 "$dir/disk_shown.txt" | grep -q '^Filesystem' || fail "Disk Space shows: $(head -3 "$dir/disk_shown.txt")"
+grep -qx 'Press any key to continue . . .' "$dir/disk_shown.txt" || fail "no pause prompt after df"
+cmp -s "$dir/disk_shown.txt" "$dir/disk_still.txt" || fail "the pause did not hold df's table"
+[ "$(wc -l < "$dir/disk_back.txt")" -eq 30 ] || fail "no desktop after Disk Space"
+
+# The File Manager's run routes. Drive D holds an asking program (a host
+# program: the shell hands over and comes back through the restart) and a
+# file whose association names a described program (run while the shell
+# waits). Both ask on the text screen, and the window comes back.
+fixture="$dir/fixture"
+mkdir -p "$fixture"
+export ORVANE_DRIVES="C=/;D=$fixture::FIXTURE"
+cat > "$fixture/ask.sh" <<PROGRAM
+#!/bin/sh
+printf 'Who opened me? '
+read answer
+printf '%s\n' "\$answer" >> "$dir/fm_answers.txt"
+PROGRAM
+chmod +x "$fixture/ask.sh"
+printf 'ASK.EXE,Asking program\r\n' > "$fixture/ask.ov"
+printf 'a question\n' > "$fixture/question.ans"
+rm -rf "$home"
+make_ini 0
+python3 - "$home" "$home/orvane.ini" <<'PY'
+import struct, sys
+home, path = sys.argv[1:3]
+text = open(path, 'rb').read().decode()
+text += "Fixture,D:\\*.*,,,,,,,, 3 ,\r\n"
+open(path, 'wb').write(text.encode())
+def field(s):
+    return s.encode().ljust(80, b' ')
+record = bytes(198) + field('Asker') + field('ask.sh') + field('D:\\') + field('')
+record += struct.pack('<hh', 2, 0)
+open(home + '/newassoc.dat', 'wb').write(record)
+open(home + '/ext.dat', 'wb').write(b'ANS' + struct.pack('<h', 2))
+PY
+row_y() { echo $((108 + 16 * ($1 - 1))); }
+cat > "$dir/fm.txt" <<SCRIPT
+wait 4
+key Space
+wait 0.5
+key Down
+wait 0.3
+key Enter
+wait 1.5
+snap $dir/fm_list.png
+dblclick 150 $(row_y 2)
+wait 1.5
+textdump $dir/fm_handover_prompt.txt
+snap $dir/fm_handover_prompt.png
+type Ann Smith
+key Enter
+wait 3
+snap $dir/fm_handover_back.png
+textdump $dir/fm_handover_back.txt
+dblclick 150 $(row_y 3)
+wait 1.5
+textdump $dir/fm_child_prompt.txt
+snap $dir/fm_child_prompt.png
+type Bob Jones
+key Enter
+wait 2
+snap $dir/fm_child_back.png
+textdump $dir/fm_child_back.txt
+key Esc
+wait 0.5
+key Esc
+SCRIPT
+rm -f "$dir/fm_answers.txt"
+run_session fm.txt
+[ "$code" -eq 0 ] || fail "File Manager session ended with $code: $(cat "$dir/fm.txt.out")"
+for route in handover child; do
+  [ "$(head -1 "$dir/fm_${route}_prompt.txt")" = "Who opened me?" ] ||
+    fail "File Manager $route: the text screen shows: $(head -3 "$dir/fm_${route}_prompt.txt")"
+  [ "$(wc -l < "$dir/fm_${route}_back.txt")" -eq 30 ] || fail "File Manager $route: no window after the program"
+done
+# The window is back with the opened entry selected (blue) and the other white.
+got="$("$probe" "$dir/fm_handover_back.png" 70,"$(row_y 2)" 70,"$(row_y 3)" | tail -n +2 | tr '\n' ' ')"
+[ "$got" = "1 15 " ] || fail "after the hand-over, the selection pixels are $got"
+got="$("$probe" "$dir/fm_child_back.png" 70,"$(row_y 2)" 70,"$(row_y 3)" | tail -n +2 | tr '\n' ' ')"
+[ "$got" = "15 1 " ] || fail "after the child, the selection pixels are $got"
+[ "$(cat "$dir/fm_answers.txt" 2>/dev/null)" = "Ann Smith
+Bob Jones" ] || fail "the File Manager's programs wrote: $(cat "$dir/fm_answers.txt" 2>/dev/null)"
+grep -q "Who opened me" "$dir/fm.txt.out" && fail "a File Manager program wrote on the outer terminal"
+
 echo "terminal session: all checks passed"
