@@ -82,7 +82,10 @@ void Pause() {
   WriteOnTerminal("\r\n");
 }
 
+// Its complaints go beside its lines on the text screen when that is shown,
+// else to standard error.
 void Complain(const char* message) {
+  if (WriteOnTerminal(std::string(message) + "\r\n")) return;
   std::fprintf(stderr, "%s\n", message);
 }
 

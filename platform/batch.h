@@ -11,8 +11,10 @@
 // and every "call" of something else, runs with /bin/sh -c in that directory.
 // Nothing is expanded ("%" stays as it is). While text programs run on the
 // text screen's terminal (platform/terminal.h), what "echo" and "pause" write
-// appears there too, after the last program's output, and "pause" waits for a
-// key typed in the window (or a script's); otherwise on standard output.
+// and the interpreter's own complaints ("Bad command or file name", "Invalid
+// directory"...) appear there too, after the last program's output, and
+// "pause" waits for a key typed in the window (or a script's); otherwise on
+// standard output (the complaints on standard error).
 // A line that names a DOS program (platform/dosbox.h: an "MZ" file, an EXE,
 // COM or BAT file the host cannot run), by a DOS name or path, a quoted DOS
 // path, or a host path as the system quotes it, runs that program in DOSBox

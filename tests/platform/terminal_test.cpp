@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cp437_font.h"
+#include "platform/batch.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -432,6 +433,19 @@ TEST_F(TerminalRunTest, WrittenLinesScrollTheScreenLikeAProgramsOutput) {
   EXPECT_EQ(CellRow(0), "line 2");
   EXPECT_EQ(CellRow(23), "line 25");
   EXPECT_EQ(CellRow(24), "last");
+}
+
+TEST_F(TerminalRunTest, TheBatchInterpretersComplaintsAppearLikeItsEchoes) {
+  EXPECT_EQ(Run("printf 'before\\n'"), 0);
+  RunBatchLine("echo said");
+  RunBatchLine("del");
+  RunBatchLine("echo text >");
+  RunBatchLine(std::string_view("odd\0line", 8));
+  EXPECT_EQ(CellRow(0), "before");
+  EXPECT_EQ(CellRow(1), "said");
+  EXPECT_EQ(CellRow(2), "Required parameter missing");
+  EXPECT_EQ(CellRow(3), "Syntax error");
+  EXPECT_EQ(CellRow(4), "Bad command or file name");
 }
 
 TEST_F(TerminalRunTest, OnlyTextModeWithAScriptOrAWindowUsesTheTerminal) {
