@@ -23,6 +23,20 @@ check_home() {
 plain="$dir/plain home"
 mkdir -p "$plain"
 check_home plain "$plain" "$(dos_path "$plain" | sed 's/\\/\\\\/g')\\\\\\*\\.\\*"
+
+# Terminal and Text Editor start in the home directory: the menu item and the
+# quick-access button change there first, and the button stays offered while
+# its program (on the line after the "cd") can run.
+plain_dos="$(dos_path "$plain")"
+for item in "Terminal" "Text Editor"; do
+  [ "$(grep -cF "$item,cd $plain_dos\\,\${" "$dir/ini-plain")" -eq 2 ] ||
+    fail "plain: $item does not change to the home directory: $(grep "^$item," "$dir/ini-plain")"
+done
+rm -rf "$home" && mkdir -p "$home"
+HOME="$plain" VISUAL=/nonexistent/editor STANDIN_MODE=code "$orvane" > "$dir/out-noeditor" 2>&1
+tr -d '\r' < "$home/orvane.ini" | sed -n '/^\[OSMENU\]$/,/^$/p' > "$dir/buttons-noeditor"
+grep -q '^Terminal,cd ' "$dir/buttons-noeditor" || fail "the Terminal button was left out"
+grep -q '^Text Editor,' "$dir/buttons-noeditor" && fail "a button for a missing editor is offered"
 check_home line-end "$dir/x"$'\n[B]\n' 'C:\\\*\.\*'
 check_home carriage-return "$dir/x"$'\r[B]\r' 'C:\\\*\.\*'
 check_home comma "$dir/a,b" 'C:\\\*\.\*'

@@ -38,6 +38,13 @@ std::string_view ItemOf(std::string_view line, int item) {
   return line.substr(start, comma == std::string_view::npos ? comma : comma - start);
 }
 
+bool IsChangeDirectoryLine(std::string_view command) {
+  const size_t start = command.find_first_not_of(' ');
+  if (start == std::string_view::npos || command.size() < start + 3) return false;
+  const std::string_view word = command.substr(start, 3);
+  return (word[0] == 'c' || word[0] == 'C') && (word[1] == 'd' || word[1] == 'D') && word[2] == ' ';
+}
+
 }  // namespace
 
 std::string ProgramWordOf(std::string_view command, std::string (*environment)(std::string_view)) {
@@ -67,7 +74,11 @@ void LeaveOutUnrunnableButtons(std::string& config_text, bool (*is_runnable)(con
     const size_t end = config_text.find("\r\n", at);
     if (end == std::string::npos) return;
     std::string_view line(config_text.data() + at, end - at);
-    const std::string program = ProgramWordOf(ItemOf(line, 1), environment);
+    // A first line that only changes directory ("cd C:\HOME\ANN\") leads to
+    // the program on the next.
+    std::string_view command = ItemOf(line, 1);
+    if (IsChangeDirectoryLine(command)) command = ItemOf(line, 2);
+    const std::string program = ProgramWordOf(command, environment);
     if (!program.empty() && !is_runnable(program)) {
       config_text.replace(at, end - at, ",,,,");
       at += 4 + 2;
