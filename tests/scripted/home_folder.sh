@@ -37,6 +37,14 @@ HOME="$plain" VISUAL=/nonexistent/editor STANDIN_MODE=code "$orvane" > "$dir/out
 tr -d '\r' < "$home/orvane.ini" | sed -n '/^\[OSMENU\]$/,/^$/p' > "$dir/buttons-noeditor"
 grep -q '^Terminal,cd ' "$dir/buttons-noeditor" || fail "the Terminal button was left out"
 grep -q '^Text Editor,' "$dir/buttons-noeditor" && fail "a button for a missing editor is offered"
+# Without a calendar program the Calendar item shows the date, with no
+# complaint of the missing program above it.
+mkdir -p "$dir/only-date"
+ln -sf "$(command -v date)" "$dir/only-date/date"
+calendar="$(grep '^Calendar,' "$dir/ini-plain" | cut -d, -f2)"
+PATH="$dir/only-date" /bin/sh -c "$calendar" > "$dir/calendar-out" 2> "$dir/calendar-err"
+[ -s "$dir/calendar-out" ] || fail "the Calendar item showed nothing without a calendar program"
+[ -s "$dir/calendar-err" ] && fail "the Calendar item complained: $(cat "$dir/calendar-err")"
 check_home line-end "$dir/x"$'\n[B]\n' 'C:\\\*\.\*'
 check_home carriage-return "$dir/x"$'\r[B]\r' 'C:\\\*\.\*'
 check_home comma "$dir/a,b" 'C:\\\*\.\*'
