@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "assoc/store.h"
 #include "common/item_buffer.h"
@@ -100,12 +101,20 @@ std::vector<ChooserLine> ChooserLines(int mode) {
     }
   }
   std::sort(menus.begin(), menus.end());
+  // A group's menu comes after its parent's, so each line's group title is
+  // known when the line is listed.
+  std::map<std::string, std::string> group_titles;
+  std::vector<std::string> line_groups;
   for (const std::string& menu : menus) {
     const int n = ReadMenuFile(menu);
     for (int p = 0; p <= n; ++p) {
       const MenuItem& item = g_start_menu.items[static_cast<size_t>(p)];
       if (item.title.empty()) continue;
       const bool group = IsGroupItem(item);
+      if (group) {
+        group_titles[(menu == kRootMenuName ? std::string() : menu) + static_cast<char>('A' + p)] =
+            item.title;
+      }
       const bool wanted =
           mode == kChoosePrograms ? !group && item.kind != menu_kind::kFileManShortcut : group;
       if (!wanted) continue;
@@ -113,7 +122,18 @@ std::vector<ChooserLine> ChooserLines(int mode) {
       if (mode != kChoosePrograms && reference.size() > 1 && reference.front() == '0')
         reference.erase(0, 1);
       lines.push_back({item.title, std::move(reference)});
+      const auto parent = group_titles.find(menu);
+      line_groups.push_back(parent == group_titles.end() ? std::string() : parent->second);
     }
+  }
+  // Titles that occur more than once name the group they are in, so that
+  // the user can tell them apart.
+  std::map<std::string, int> title_count;
+  for (const ChooserLine& line : lines)
+    ++title_count[line.title];
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (title_count[lines[i].title] > 1 && !line_groups[i].empty())
+      lines[i].title += " (in " + line_groups[i] + ")";
   }
   std::stable_sort(lines.begin(), lines.end(), [](const ChooserLine& a, const ChooserLine& b) {
     return CompareSortText(a.title, b.title) < 0;

@@ -494,6 +494,22 @@ TEST_F(MenuEditor, ChooserListsFoldersWithTheRootFirst) {
   EXPECT_EQ(shown, (std::vector<std::string>{"P0=0A", "X=BAA", "Y=CA"}));
 }
 
+TEST_F(MenuEditor, ChooserNamesTheGroupOfTitlesThatOccurTwice) {
+  UseMenus({{"0", {Group("Apps"), Group("Tools"), Program("Calc")}},
+            {"A", {Group("Tools"), Program("Calc")}},
+            {"AA", {Program("X")}},
+            {"B", {Program("Y")}}});
+  std::vector<std::string> shown;
+  for (const ChooserLine& line : ChooserLines(kChooseMoveEntry))
+    shown.push_back(line.title + "=" + line.reference);
+  EXPECT_EQ(shown, (std::vector<std::string>{std::string(kRootFolderLine) + "=0", "Apps=A",
+                                             "Tools=B", "Tools (in Apps)=AA"}));
+  shown.clear();
+  for (const ChooserLine& line : ChooserLines(kChoosePrograms))
+    shown.push_back(line.title + "=" + line.reference);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Calc=0C", "Calc (in Apps)=AB", "X=AAA", "Y=BA"}));
+}
+
 }  // namespace
 
 namespace {
