@@ -14,8 +14,9 @@
 // "asoovmn2" (modes 0, 2: also the title field, region 9, and the new-folder
 // box, region 10, with its name field, region 12; typing a name ticks the
 // box). The folder list (region 7, store "asoovmnu.dat" in the program
-// directory, deleted on closing) is sorted by title; the root menu is the
-// line "{root menu}" before every title. A second click on the same item
+// directory, deleted on closing) is sorted by title (a title that occurs
+// more than once followed by " (in GROUP)", the group it is in); the root
+// menu is the line "{root menu}" before every title. A second click on the same item
 // within 0.5 s counts as OK.
 //
 // Titles and folder names follow the editor's rule (no comma, no line
