@@ -33,7 +33,9 @@ SCRIPT
 (export PATH="$dir/bin" SHELL=/bin/sh; unset VISUAL EDITOR; run_session first.txt; exit $code)
 code=$?
 [ "$code" -eq 0 ] || fail "first session ended with $code: $(cat "$dir/first.txt.out")"
-buttons="$(tr -d '\r' < "$home/orvane.ini" | sed -n '/^\[OSMENU\]$/,+5p' | tail -5 | cut -d, -f1-2)"
+# (A button that first changes to the home directory is shown by its program.)
+buttons="$(tr -d '\r' < "$home/orvane.ini" | sed -n '/^\[OSMENU\]$/,+5p' | tail -5 |
+  sed 's/^\([^,]*\),cd [^,]*,/\1,/' | cut -d, -f1-2)"
 expected="Terminal,\${SHELL:-/bin/sh}
 ,
 Calculator,bc -l

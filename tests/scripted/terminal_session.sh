@@ -138,7 +138,7 @@ got="$("$probe" "$dir/pager_first.png" 0,385 | tail -1)"
 # Calendar entries have: its output and DOS's prompt stay on the text screen
 # until a key is pressed; the batch's own "echo" shows there too.
 grep -q '^Disk Space,df -h,pause,' "$data/orvane.ini" || fail "the shipped Disk Space entry has no pause"
-grep -q '^Calendar,cal -3 || date,pause,' "$data/orvane.ini" || fail "the shipped Calendar entry has no pause"
+grep -q '^Calendar,cal -3 2>/dev/null || date,pause,' "$data/orvane.ini" || fail "the shipped Calendar entry has no pause"
 rm -rf "$home"
 make_ini 1
 python3 - "$home/orvane.ini" <<'PY'

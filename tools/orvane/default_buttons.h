@@ -13,7 +13,8 @@ std::string ProgramWordOf(std::string_view command, std::string (*environment)(s
 
 // Empties, in an "orvane.ini" text (CR LF lines), each of the five button
 // lines after "[OSMENU]" whose first command's program word is_runnable
-// refuses (the second command's when the first only changes directory). Lines of a caption only, and everything else, stay as they are.
+// refuses (the second command's when the first only changes directory). Lines of a caption only,
+// and everything else, stay as they are.
 void LeaveOutUnrunnableButtons(std::string& config_text, bool (*is_runnable)(const std::string&),
                                std::string (*environment)(std::string_view));
 
