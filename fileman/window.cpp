@@ -234,7 +234,7 @@ void FreshState(const std::string& start_path) {
   g_fm_window.status_text.clear();
   DrawWholeWindow();
   if (g_fm_hooks.build_drive_list != nullptr) g_fm_hooks.build_drive_list();
-  ListPane(start_path, kSourcePane);
+  ListPane(StartListingPath(start_path), kSourcePane);
   ListPane("", kTargetPane);
 }
 
@@ -754,7 +754,7 @@ void FilePopup(long record) {
     items.push_back(std::string(kEmptyTrashItem));
   const int chosen = Popup(items);
   if (chosen >= 0 && size_t(chosen) == empty_trash) {
-    if (EmptyTrashAfterQuestion())
+    if (EmptyTrashAfterQuestion(g_filelist.panes[kSourcePane].path))
       ListPane(g_filelist.panes[kSourcePane].path + "*.*", kSourcePane);
     return;
   }
