@@ -894,7 +894,7 @@ void StartMenuFromWindow() {
   if (!g_launch.file_manager_start.empty()) {
     const std::string start = g_launch.file_manager_start;
     g_launch.file_manager_start.clear();
-    ListPane(start, kSourcePane);
+    ListPane(StartListingPath(start), kSourcePane);
   }
 }
 
@@ -1120,8 +1120,10 @@ long ListRecordAt(int list_region, int y) {
   const long rows = ListField(list_region, list_field::kVisibleRows);
   if (y <= list.y1 || row < 0 || row >= rows) return 0;
   const long record = row + ListField(list_region, list_field::kTopOffset) + 1;
+  // Below the last item the list box acts on the last one (it marks it), so
+  // the click is that record's.
   const long count = ListField(list_region, list_field::kItemCount);
-  return record <= count ? record : 0;
+  return std::min(record, count);
 }
 
 PathFieldAid ApplyPathFieldAids(std::string_view text, bool source_field) {

@@ -7,6 +7,7 @@
 
 #include "fileman/listing.h"
 #include "toolkit/events.h"
+#include "toolkit/listbox.h"
 #include "toolkit/regions.h"
 
 namespace {
@@ -111,6 +112,37 @@ TEST(SetPaneHotkeys, TheShortcutsFollowTheFocus) {
   SetPaneHotkeys();
   EXPECT_EQ(key(fm_region::kMakeDir), "\r ");
   EXPECT_EQ(key(fm_region::kTargetGo), "  ");
+}
+
+// The list box marks the last item for a click on a row below it; the click
+// is that record's, so its size reaches the status line.
+TEST(ListRecordAt, ARowBelowTheLastItemIsTheLastItem) {
+  ClearOverlay();
+  HitRegion& list = g_overlay.regions[size_t(fm_region::kSourceList)];
+  list.y1 = 100;
+  list.value = 0;
+  auto& fields = g_overlay.lists[0];
+  fields[size_t(list_field::kVisibleRows)] = 10;
+  fields[size_t(list_field::kTopOffset)] = 2;
+  struct Case {
+    int y;
+    long count;
+    long record;
+  } cases[] = {
+      {100, 9, 0},  // on the frame
+      {101, 9, 3},  // the first row: below the top offset
+      {117, 9, 4},  // the second row
+      {181, 9, 8},  // the sixth row
+      {197, 9, 9},  // the seventh row: the last item
+      {230, 9, 9},  // an empty row below it
+      {260, 9, 9},  // the last visible row
+      {261, 9, 0},  // below the rows
+      {130, 0, 0},  // an empty list
+  };
+  for (const Case& c : cases) {
+    fields[size_t(list_field::kItemCount)] = c.count;
+    EXPECT_EQ(ListRecordAt(fm_region::kSourceList, c.y), c.record) << c.y << " " << c.count;
+  }
 }
 
 }  // namespace
