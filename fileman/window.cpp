@@ -790,6 +790,22 @@ void FilePopup(long record) {
   }
 }
 
+// Marks the record as the list box's current one. In single selection the
+// list box unmarks its current record as it marks another; that is the
+// record marked before, so it is let go first, while the list box still
+// names it, else two entries would be marked and an operation would act on
+// both.
+void MarkAtMouseRow(long record) {
+  HitRegion& list = Region(fm_region::kSourceList);
+  const long previous = list.state;
+  if (!MultipleSelection() && previous != record && previous >= 1 &&
+      ReadSourceRecord(previous).mark == 1) {
+    ListBox(6, fm_region::kSourceList);  // toggles the previous record off
+  }
+  list.state = int16_t(record);
+  ListBox(6, fm_region::kSourceList);
+}
+
 // Step 6: a click on the source list.
 void SourceListClick() {
   const long record = ListRecordAt(fm_region::kSourceList, g_events.event_y);
@@ -834,10 +850,9 @@ void SourceListClick() {
   if (buttons == 2) {
     const ItemRecord entry = ReadSourceRecord(record);
     if (entry.mark == 0 && (single || MarkedCount() == 0)) {
-      Region(fm_region::kSourceList).state = int16_t(record);
-      ListBox(6, fm_region::kSourceList);
+      MarkAtMouseRow(record);
       if (g_fm_hooks.note_mark_change != nullptr) {
-        g_fm_hooks.note_mark_change(record, true, false);
+        g_fm_hooks.note_mark_change(record, true, single);
       } else {
         g_filelist.selected_bytes += RecordSize(record);
       }
