@@ -108,6 +108,14 @@ bool ListPane(const std::string& path, int pane) {
   return diverted;
 }
 
+// The options can change what a listing holds (hidden and system entries):
+// both panes are read again when that setting changed.
+void RelistAfterOptions(int shown_before) {
+  if (Setting(kShowHiddenFiles) == shown_before) return;
+  ListPane(Region(fm_region::kSourcePath).label, kSourcePane);
+  ListPane(Region(fm_region::kTargetPath).label, kTargetPane);
+}
+
 std::string RecordName(int pane, long record) {
   if (g_fm_hooks.record_name != nullptr) return g_fm_hooks.record_name(pane, record);
   long item = record;
@@ -658,7 +666,9 @@ void MenuCommand(int menu, int item) {
       if (Setting(kAutomaticRefresh) == 1)
         ListPane(Region(fm_region::kSourcePath).label, kSourcePane);
     } else if (item == kFileManagerOptions && g_fm_hooks.file_manager_options != nullptr) {
+      const int shown_before = Setting(kShowHiddenFiles);
       g_fm_hooks.file_manager_options(100, 100);
+      RelistAfterOptions(shown_before);
     }
   }
 }
@@ -983,14 +993,17 @@ void Dispatch(int code) {
     case kStart:
       StartMenuFromWindow();
       return;
-    case kOptions:
+    case kOptions: {
       // The shell's options dialog, the desktop's own unless one is given.
+      const int shown_before = Setting(kShowHiddenFiles);
       if (g_fm_hooks.options_dialog != nullptr) {
         g_fm_hooks.options_dialog();
       } else if (g_desktop_hooks.options_dialog != nullptr) {
         g_desktop_hooks.options_dialog();
       }
+      RelistAfterOptions(shown_before);
       return;
+    }
     case kSwap:
       Swap();
       return;

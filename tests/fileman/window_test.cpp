@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fileman/listing.h"
+#include "shell/config.h"
 #include "toolkit/events.h"
 #include "toolkit/listbox.h"
 #include "toolkit/regions.h"
@@ -87,6 +88,35 @@ TEST(FileManagerLoop, AnIdlePollReadsNothing) {
   EXPECT_EQ(g_list_calls, 0);
   // Close ends the loop.
   EXPECT_FALSE(RunFileManagerTurn(fm_region::kClose));
+}
+
+void ShowHiddenFiles() {
+  g_config.settings[size_t(kShowHiddenFiles)] = 1;
+}
+void ChangeNothing() {}
+
+// Hidden entries turned on in the options show at once: both panes are read
+// again; options that leave the listing alone read nothing.
+TEST(FileManagerLoop, OptionsThatShowHiddenFilesReadThePanesAgain) {
+  ClearOverlay();
+  ResetFileManagerWindow();
+  ResetFileManagerHooks();
+  ResetShellConfig();
+  g_fm_hooks.status_line = &CountedStatus;
+  g_fm_hooks.list_directory = &CountedList;
+  g_events.last_key.clear();
+  g_config.settings[size_t(kShowHiddenFiles)] = 0;
+  struct Case {
+    void (*dialog)();
+    int lists;
+  } cases[] = {{&ChangeNothing, 0}, {&ShowHiddenFiles, 2}, {&ShowHiddenFiles, 0}};
+  for (const Case& c : cases) {
+    g_list_calls = 0;
+    g_fm_hooks.options_dialog = c.dialog;
+    EXPECT_TRUE(RunFileManagerTurn(fm_region::kOptions));
+    EXPECT_EQ(g_list_calls, c.lists);
+  }
+  ResetShellConfig();
 }
 
 TEST(SetPaneHotkeys, TheShortcutsFollowTheFocus) {
