@@ -331,6 +331,18 @@ TEST_F(Listing, MasksRootsAndParents) {
   EXPECT_EQ(CurrentDirectory(), "C:\\prog");
 }
 
+// The path field after a return from a program holds the directory with its
+// closing "\" and no mask; Go lists that directory again.
+TEST_F(Listing, APathWithItsClosingBackslashListsThatDirectory) {
+  fs::create_directories(work_ / "sub");
+  for (const char* path : {"C:\\work\\", "C:\\work\\sub\\", "C:\\work\\sub"}) {
+    ASSERT_EQ(ListDirectory(path, Pane::kSource), 0) << path;
+    EXPECT_EQ(ListingOf(Pane::kSource).path.substr(0, 8), "C:\\work\\") << path;
+  }
+  ASSERT_EQ(ListDirectory("C:\\work\\sub\\", Pane::kSource), 0);
+  EXPECT_EQ(ListingOf(Pane::kSource).path, "C:\\work\\sub\\");
+}
+
 TEST_F(Listing, ADirectoryThatCannotBeEnteredListsTheDrivesCurrentOne) {
   ASSERT_EQ(ListDirectory("C:\\work\\no-such-dir", Pane::kSource), 0);
   EXPECT_EQ(ListingOf(Pane::kSource).path, "C:\\prog\\");
