@@ -138,6 +138,22 @@ std::string FindDisplayPath(const FindMatch& match) {
   return path;
 }
 
+std::string FitFindPath(std::string_view path, int width_px, int (*width)(std::string_view)) {
+  if (width(path) <= width_px || path.size() <= 3) return std::string(path);
+  const std::string head = std::string(path.substr(0, 3)) + "...";
+  // Whole directories from the end, as many as fit, the name at least.
+  for (size_t at = path.find('\\', 3); at != std::string_view::npos; at = path.find('\\', at + 1)) {
+    std::string shown = head + std::string(path.substr(at));
+    if (width(shown) <= width_px) return shown;
+  }
+  // The name alone is too long: its end.
+  for (size_t at = 3; at < path.size(); ++at) {
+    std::string shown = head + std::string(path.substr(at));
+    if (width(shown) <= width_px) return shown;
+  }
+  return head;
+}
+
 // [SECTION] The tree search
 
 void BeginTreeSearch(TreeSearch& search, int mode, std::string_view mask,
@@ -455,7 +471,7 @@ bool AppendResults(const std::vector<FindMatch>& matches) {
     ItemRecord record = g_item_buffer.record;
     record.key = kind;
     record.mark = 0;
-    SetRecordText(record, 0, FindDisplayPath(match));
+    SetRecordText(record, 0, FitFindPath(FindDisplayPath(match), kFindPathColumnWidth, &TextWidth));
     SetRecordText(record, 1, kind_text);
     if (WriteItemRecord(handle.value, number + 1, record) != DosError::kNone) break;
     companion += EncodeFindLine(match) + "\r\n";

@@ -66,6 +66,12 @@ std::string EncodeFindLine(const FindMatch& match);
 bool DecodeFindLine(std::string_view line, FindMatch& match);
 // The path as the result list shows it: lower case, unprintable bytes as "?".
 std::string FindDisplayPath(const FindMatch& match);
+// The shown path cut to width_px (as `width` measures text) for the result
+// list's first column: what does not fit goes from the middle as "...", so
+// that the file's name stays in sight ("c:\...\level\name.txt"); a name too
+// long itself keeps its end.
+inline constexpr int kFindPathColumnWidth = 264;  // pixels: up to the kind column
+std::string FitFindPath(std::string_view path, int width_px, int (*width)(std::string_view));
 
 enum class SearchEnd : uint8_t { kDone, kFound, kStopped };
 

@@ -815,6 +815,30 @@ int ListDirectory(std::string_view path, Pane pane) {
   return ListInto(path, pane, 0);
 }
 
+std::string StartListingPath(std::string_view start_path) {
+  std::string path(start_path);
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return path;
+  std::string directory = path, mask;
+  const size_t cut = directory.find_last_of('\\');
+  if (directory.find_first_of("*?", cut) != std::string::npos) {
+    mask = directory.substr(cut + 1);
+    directory.resize(cut + 1);
+  }
+  while (directory.size() > 3 && directory.back() == '\\')
+    directory.pop_back();
+  if (directory.size() <= 3) return path;
+  Result<HostDirEntry> found = StatDirectory(directory);
+  if (found.ok() ||
+      (found.error != DosError::kPathNotFound && found.error != DosError::kFileNotFound))
+    return path;
+  std::string shown = ParentOf(directory);
+  while (shown.size() > 3 && !StatDirectory(shown).ok())
+    shown = ParentOf(shown);
+  TellUser("The directory " + directory + " was not found.||The File Manager shows " + shown +
+           " instead.");
+  return WithBackslash(shown) + mask;
+}
+
 std::string SubdirectoryPath(Pane pane, long record) {
   const ListedEntry* entry = ListedEntryAt(pane, record);
   if (entry == nullptr || !entry->directory) return {};

@@ -166,6 +166,13 @@ inline PaneListing& ListingOf(Pane pane) {
 // else 0.
 int ListDirectory(std::string_view path, Pane pane);
 
+// The path a window opened on `start_path` (a FileMan shortcut, the Home
+// Folders item) lists: the path itself, or, when its directory is not there,
+// the nearest parent that is (the drive's root at worst) with the mask kept,
+// after telling the user which directory was not found and what is shown.
+// A drive that does not answer is left to the listing's own diversion.
+std::string StartListingPath(std::string_view start_path);
+
 // The kind code of a file and its kind text. The name is the host name; the
 // directory a full DOS directory ending in "\". An empty directory means the
 // source pane's path and loads the icon; then, with quick listing on, the

@@ -4,32 +4,26 @@
 #include "platform/trash.h"
 #include "toolkit/msgbox.h"
 
-namespace {
-
-std::string Folded(std::string_view path) {
-  std::string out(path);
-  while (out.size() > 3 && out.back() == '\\')
-    out.pop_back();
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
-
-}  // namespace
-
 bool IsTrashFilesDirectory(std::string_view dos_directory) {
-  const std::string trash = HomeTrashFilesDosPath();
-  if (trash.empty() || dos_directory.empty()) return false;
-  Result<bool> same = IsSameFile(trash, dos_directory);
-  if (same.ok()) return same.value;
-  return Folded(trash) == Folded(dos_directory);
+  return !dos_directory.empty() && TrashOfFilesDirectory(dos_directory) != TrashKind::kNone;
 }
 
-bool EmptyTrashAfterQuestion(int (*ask)(std::string_view text, int kind)) {
-  const int answer = ask != nullptr ? ask(kEmptyTrashQuestion, kQuestionBox)
-                                    : MessageBox(kEmptyTrashQuestion, kQuestionBox);
+std::string EmptyTrashQuestion(std::string_view dos_directory) {
+  if (TrashOfFilesDirectory(dos_directory) == TrashKind::kHome)
+    return std::string(kEmptyHomeTrashQuestion);
+  std::string shown(dos_directory);
+  while (shown.size() > 3 && shown.back() == '\\')
+    shown.pop_back();
+  return "Empty the trash " + shown + "?||Its files will be deleted for good.";
+}
+
+bool EmptyTrashAfterQuestion(std::string_view dos_directory,
+                             int (*ask)(std::string_view text, int kind)) {
+  const std::string question = EmptyTrashQuestion(dos_directory);
+  const int answer =
+      ask != nullptr ? ask(question, kQuestionBox) : MessageBox(question, kQuestionBox);
   if (answer != 1) return false;
-  if (EmptyHomeTrash() != DosError::kNone) {
+  if (EmptyTrashOfFilesDirectory(dos_directory) != DosError::kNone) {
     if (ask != nullptr) {
       ask(kEmptyTrashFailed, kMessageKind);
     } else {

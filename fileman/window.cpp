@@ -108,6 +108,14 @@ bool ListPane(const std::string& path, int pane) {
   return diverted;
 }
 
+// The options can change what a listing holds (hidden and system entries):
+// both panes are read again when that setting changed.
+void RelistAfterOptions(int shown_before) {
+  if (Setting(kShowHiddenFiles) == shown_before) return;
+  ListPane(Region(fm_region::kSourcePath).label, kSourcePane);
+  ListPane(Region(fm_region::kTargetPath).label, kTargetPane);
+}
+
 std::string RecordName(int pane, long record) {
   if (g_fm_hooks.record_name != nullptr) return g_fm_hooks.record_name(pane, record);
   long item = record;
@@ -234,7 +242,7 @@ void FreshState(const std::string& start_path) {
   g_fm_window.status_text.clear();
   DrawWholeWindow();
   if (g_fm_hooks.build_drive_list != nullptr) g_fm_hooks.build_drive_list();
-  ListPane(start_path, kSourcePane);
+  ListPane(StartListingPath(start_path), kSourcePane);
   ListPane("", kTargetPane);
 }
 
@@ -658,7 +666,9 @@ void MenuCommand(int menu, int item) {
       if (Setting(kAutomaticRefresh) == 1)
         ListPane(Region(fm_region::kSourcePath).label, kSourcePane);
     } else if (item == kFileManagerOptions && g_fm_hooks.file_manager_options != nullptr) {
+      const int shown_before = Setting(kShowHiddenFiles);
       g_fm_hooks.file_manager_options(100, 100);
+      RelistAfterOptions(shown_before);
     }
   }
 }
@@ -754,7 +764,7 @@ void FilePopup(long record) {
     items.push_back(std::string(kEmptyTrashItem));
   const int chosen = Popup(items);
   if (chosen >= 0 && size_t(chosen) == empty_trash) {
-    if (EmptyTrashAfterQuestion())
+    if (EmptyTrashAfterQuestion(g_filelist.panes[kSourcePane].path))
       ListPane(g_filelist.panes[kSourcePane].path + "*.*", kSourcePane);
     return;
   }
@@ -788,6 +798,22 @@ void FilePopup(long record) {
     default:
       return;
   }
+}
+
+// Marks the record as the list box's current one. In single selection the
+// list box unmarks its current record as it marks another; that is the
+// record marked before, so it is let go first, while the list box still
+// names it, else two entries would be marked and an operation would act on
+// both.
+void MarkAtMouseRow(long record) {
+  HitRegion& list = Region(fm_region::kSourceList);
+  const long previous = list.state;
+  if (!MultipleSelection() && previous != record && previous >= 1 &&
+      ReadSourceRecord(previous).mark == 1) {
+    ListBox(6, fm_region::kSourceList);  // toggles the previous record off
+  }
+  list.state = int16_t(record);
+  ListBox(6, fm_region::kSourceList);
 }
 
 // Step 6: a click on the source list.
@@ -834,10 +860,9 @@ void SourceListClick() {
   if (buttons == 2) {
     const ItemRecord entry = ReadSourceRecord(record);
     if (entry.mark == 0 && (single || MarkedCount() == 0)) {
-      Region(fm_region::kSourceList).state = int16_t(record);
-      ListBox(6, fm_region::kSourceList);
+      MarkAtMouseRow(record);
       if (g_fm_hooks.note_mark_change != nullptr) {
-        g_fm_hooks.note_mark_change(record, true, false);
+        g_fm_hooks.note_mark_change(record, true, single);
       } else {
         g_filelist.selected_bytes += RecordSize(record);
       }
@@ -894,7 +919,7 @@ void StartMenuFromWindow() {
   if (!g_launch.file_manager_start.empty()) {
     const std::string start = g_launch.file_manager_start;
     g_launch.file_manager_start.clear();
-    ListPane(start, kSourcePane);
+    ListPane(StartListingPath(start), kSourcePane);
   }
 }
 
@@ -968,14 +993,17 @@ void Dispatch(int code) {
     case kStart:
       StartMenuFromWindow();
       return;
-    case kOptions:
+    case kOptions: {
       // The shell's options dialog, the desktop's own unless one is given.
+      const int shown_before = Setting(kShowHiddenFiles);
       if (g_fm_hooks.options_dialog != nullptr) {
         g_fm_hooks.options_dialog();
       } else if (g_desktop_hooks.options_dialog != nullptr) {
         g_desktop_hooks.options_dialog();
       }
+      RelistAfterOptions(shown_before);
       return;
+    }
     case kSwap:
       Swap();
       return;
@@ -1120,8 +1148,10 @@ long ListRecordAt(int list_region, int y) {
   const long rows = ListField(list_region, list_field::kVisibleRows);
   if (y <= list.y1 || row < 0 || row >= rows) return 0;
   const long record = row + ListField(list_region, list_field::kTopOffset) + 1;
+  // Below the last item the list box acts on the last one (it marks it), so
+  // the click is that record's.
   const long count = ListField(list_region, list_field::kItemCount);
-  return record <= count ? record : 0;
+  return std::min(record, count);
 }
 
 PathFieldAid ApplyPathFieldAids(std::string_view text, bool source_field) {

@@ -202,7 +202,9 @@ struct PathFieldAid {
 PathFieldAid ApplyPathFieldAids(std::string_view text, bool source_field);
 
 // The record of a list under the pointer's y, from the list box's geometry
-// (its top, the 16-pixel rows and its top offset); 0 when outside the items.
+// (its top, the 16-pixel rows and its top offset); 0 when outside the rows
+// or the list is empty. A row below the last item gives the last item, the
+// one the list box marks there.
 long ListRecordAt(int list_region, int y);
 
 // "No association exists for "NAME".||Click 'Association..' to choose or

@@ -255,12 +255,12 @@ std::string HomeTrashFilesDosPath() {
   return dos.ok() ? dos.value : std::string();
 }
 
-DosError EmptyHomeTrash() {
-  const std::string files = HomeTrashFiles();
-  if (files.empty()) return DosError::kPathNotFound;
-  const std::string info = fs::path(files).parent_path().string() + "/info";
+namespace {
+
+// Deletes everything in both halves of a trash directory, links as links.
+DosError EmptyTrashRoot(const std::string& root) {
   DosError result = DosError::kNone;
-  for (const std::string& half : {files, info}) {
+  for (const std::string& half : {root + "/files", root + "/info"}) {
     std::error_code error;
     for (fs::directory_iterator it(half, error), end; !error && it != end; it.increment(error)) {
       std::error_code removed;
@@ -270,6 +270,70 @@ DosError EmptyHomeTrash() {
     if (error && result == DosError::kNone) result = ErrorFromErrno(error.value());
   }
   std::error_code ignored;
-  fs::remove(fs::path(files).parent_path() / "directorysizes", ignored);
+  fs::remove(fs::path(root) / "directorysizes", ignored);
   return result;
+}
+
+bool StickyDirectory(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
+}
+
+// The trash root (real path) whose "files" directory the DOS directory is,
+// "" when none.
+std::string TrashRootOfFiles(std::string_view dos_directory, TrashKind& kind) {
+  kind = TrashKind::kNone;
+  Result<std::string> host = HostPath(dos_directory);
+  if (!host.ok()) return {};
+  std::error_code error;
+  const fs::path real = fs::canonical(host.value, error);
+  if (error || real.filename() != "files") return {};
+  const std::string home = HomeTrashRoot();
+  if (!home.empty()) {
+    std::error_code home_error;
+    const fs::path home_real = fs::canonical(home, home_error);
+    if (!home_error && home_real == real.parent_path()) {
+      kind = TrashKind::kHome;
+      return home_real.string();
+    }
+  }
+  const fs::path root = real.parent_path();
+  const std::string root_text = root.string();
+  const std::string uid = std::to_string(geteuid());
+  if (!OwnDirectory(root_text, false) || !OwnDirectory(root_text + "/info", false)) return {};
+  const fs::path above = root.parent_path();
+  fs::path top;
+  if (root.filename() == ".Trash-" + uid) {
+    top = above;
+  } else if (root.filename() == uid && above.filename() == ".Trash" &&
+             StickyDirectory(above.string())) {
+    top = above.parent_path();
+  } else {
+    return {};
+  }
+  if (TopDirectory(top.string()) != top.string() || DeviceOf(top.string()) != DeviceOf(root_text))
+    return {};
+  kind = TrashKind::kDrive;
+  return root_text;
+}
+
+}  // namespace
+
+DosError EmptyHomeTrash() {
+  const std::string files = HomeTrashFiles();
+  if (files.empty()) return DosError::kPathNotFound;
+  return EmptyTrashRoot(fs::path(files).parent_path().string());
+}
+
+TrashKind TrashOfFilesDirectory(std::string_view dos_directory) {
+  TrashKind kind;
+  TrashRootOfFiles(dos_directory, kind);
+  return kind;
+}
+
+DosError EmptyTrashOfFilesDirectory(std::string_view dos_directory) {
+  TrashKind kind;
+  const std::string root = TrashRootOfFiles(dos_directory, kind);
+  if (root.empty()) return DosError::kPathNotFound;
+  return EmptyTrashRoot(root);
 }

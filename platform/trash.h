@@ -37,6 +37,14 @@ std::string HomeTrashFiles();
 std::string HomeTrashFilesDosPath();
 // Deletes everything in the home trash ("files" and "info"), links as links.
 DosError EmptyHomeTrash();
+// Which trash a directory is the "files" directory of: the home trash, or a
+// drive's own trash (".Trash/UID" or ".Trash-UID" at the top of a file
+// system, the places MoveEntryToTrash uses there). Links are followed.
+enum class TrashKind { kNone, kHome, kDrive };
+TrashKind TrashOfFilesDirectory(std::string_view dos_directory);
+// Deletes everything in the trash whose "files" directory the DOS directory
+// is; kPathNotFound when it is no trash's.
+DosError EmptyTrashOfFilesDirectory(std::string_view dos_directory);
 // The "Path=" value of a host path: every byte but letters, digits, "-", ".",
 // "_", "~" and "/" as %XX.
 std::string TrashPathValue(std::string_view host_path);

@@ -229,4 +229,29 @@ TEST(FindLines, RoundTripWithoutLineBreaks) {
   EXPECT_EQ(FindDisplayPath({"C:\\Dir\\", "Two\nLines.TXT"}), "c:\\dir\\two?lines.txt");
 }
 
+// The result list's first column ends where the kind column begins: a long
+// path gives up its middle, never the file's name.
+TEST(FindLines, LongPathsKeepTheNameInSight) {
+  const auto width = [](std::string_view text) { return int(text.size()) * 8; };
+  struct Case {
+    const char* path;
+    int width_px;
+    const char* shown;
+  } cases[] = {
+      {"c:\\docs\\a.txt", 264, "c:\\docs\\a.txt"},
+      {"c:\\tmp\\home\\a rather long directory name\\another level\\minutes.txt", 264,
+       "c:\\...\\another level\\minutes.txt"},
+      {"c:\\a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\k\\l\\m\\n\\o\\p\\q\\r\\s\\t.txt", 144,
+       "c:\\...\\q\\r\\s\\t.txt"},
+      {"c:\\dir\\a-name-far-too-long-for-any-column-of-the-list.txt", 224,
+       "c:\\...column-of-the-list.txt"},
+      {"c:\\", 8, "c:\\"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = FitFindPath(c.path, c.width_px, width);
+    EXPECT_EQ(shown, c.shown) << c.path;
+    EXPECT_LE(width(shown), std::max(c.width_px, width("c:\\"))) << c.path;
+  }
+}
+
 }  // namespace

@@ -331,9 +331,59 @@ TEST_F(Listing, MasksRootsAndParents) {
   EXPECT_EQ(CurrentDirectory(), "C:\\prog");
 }
 
+// The path field after a return from a program holds the directory with its
+// closing "\" and no mask; Go lists that directory again.
+TEST_F(Listing, APathWithItsClosingBackslashListsThatDirectory) {
+  fs::create_directories(work_ / "sub");
+  for (const char* path : {"C:\\work\\", "C:\\work\\sub\\", "C:\\work\\sub"}) {
+    ASSERT_EQ(ListDirectory(path, Pane::kSource), 0) << path;
+    EXPECT_EQ(ListingOf(Pane::kSource).path.substr(0, 8), "C:\\work\\") << path;
+  }
+  ASSERT_EQ(ListDirectory("C:\\work\\sub\\", Pane::kSource), 0);
+  EXPECT_EQ(ListingOf(Pane::kSource).path, "C:\\work\\sub\\");
+}
+
 TEST_F(Listing, ADirectoryThatCannotBeEnteredListsTheDrivesCurrentOne) {
   ASSERT_EQ(ListDirectory("C:\\work\\no-such-dir", Pane::kSource), 0);
   EXPECT_EQ(ListingOf(Pane::kSource).path, "C:\\prog\\");
+}
+
+// A shortcut onto a directory that is gone says so, then shows the nearest
+// parent that is there, keeping the mask.
+TEST_F(Listing, AStartPathWhoseDirectoryIsGoneIsToldAndItsParentShown) {
+  fs::create_directories(work_ / "docs");
+  WriteHostFile(work_ / "notes.txt", "");
+  struct Case {
+    const char* start;
+    const char* listed;
+    const char* told;  // "" when nothing is told
+  } cases[] = {
+      {"C:\\work\\docs\\*.*", "C:\\work\\docs\\*.*", ""},
+      {"C:\\work\\docs", "C:\\work\\docs", ""},
+      {"C:\\*.*", "C:\\*.*", ""},
+      {"", "", ""},
+      {"C:\\work\\gone\\deeper\\*.txt", "C:\\work\\*.txt",
+       "The directory C:\\work\\gone\\deeper was not found.||"
+       "The File Manager shows C:\\work instead."},
+      {"C:\\work\\gone\\", "C:\\work\\",
+       "The directory C:\\work\\gone was not found.||The File Manager shows C:\\work instead."},
+      {"C:\\nothing\\*.*", "C:\\*.*",
+       "The directory C:\\nothing was not found.||The File Manager shows C:\\ instead."},
+      {"C:\\work\\notes.txt\\*.*", "C:\\work\\*.*",
+       "The directory C:\\work\\notes.txt was not found.||"
+       "The File Manager shows C:\\work instead."},
+  };
+  for (const Case& c : cases) {
+    told_.clear();
+    EXPECT_EQ(StartListingPath(c.start), c.listed) << c.start;
+    if (c.told[0] == '\0') {
+      EXPECT_TRUE(told_.empty()) << c.start;
+    } else {
+      EXPECT_EQ(told_, std::vector<std::string>{c.told}) << c.start;
+    }
+  }
+  ASSERT_EQ(ListDirectory(StartListingPath("C:\\work\\gone\\*.*"), Pane::kSource), 0);
+  EXPECT_EQ(ListingOf(Pane::kSource).path, "C:\\work\\");
 }
 
 TEST_F(Listing, ADirectoryThatMayNotBeReadKeepsThePaneWhereItWas) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "fileman/listing.h"
+#include "shell/config.h"
 #include "toolkit/events.h"
+#include "toolkit/listbox.h"
 #include "toolkit/regions.h"
 
 namespace {
@@ -88,6 +90,35 @@ TEST(FileManagerLoop, AnIdlePollReadsNothing) {
   EXPECT_FALSE(RunFileManagerTurn(fm_region::kClose));
 }
 
+void ShowHiddenFiles() {
+  g_config.settings[size_t(kShowHiddenFiles)] = 1;
+}
+void ChangeNothing() {}
+
+// Hidden entries turned on in the options show at once: both panes are read
+// again; options that leave the listing alone read nothing.
+TEST(FileManagerLoop, OptionsThatShowHiddenFilesReadThePanesAgain) {
+  ClearOverlay();
+  ResetFileManagerWindow();
+  ResetFileManagerHooks();
+  ResetShellConfig();
+  g_fm_hooks.status_line = &CountedStatus;
+  g_fm_hooks.list_directory = &CountedList;
+  g_events.last_key.clear();
+  g_config.settings[size_t(kShowHiddenFiles)] = 0;
+  struct Case {
+    void (*dialog)();
+    int lists;
+  } cases[] = {{&ChangeNothing, 0}, {&ShowHiddenFiles, 2}, {&ShowHiddenFiles, 0}};
+  for (const Case& c : cases) {
+    g_list_calls = 0;
+    g_fm_hooks.options_dialog = c.dialog;
+    EXPECT_TRUE(RunFileManagerTurn(fm_region::kOptions));
+    EXPECT_EQ(g_list_calls, c.lists);
+  }
+  ResetShellConfig();
+}
+
 TEST(SetPaneHotkeys, TheShortcutsFollowTheFocus) {
   ClearOverlay();
   g_overlay.focused_field = fm_region::kSourcePath;
@@ -111,6 +142,37 @@ TEST(SetPaneHotkeys, TheShortcutsFollowTheFocus) {
   SetPaneHotkeys();
   EXPECT_EQ(key(fm_region::kMakeDir), "\r ");
   EXPECT_EQ(key(fm_region::kTargetGo), "  ");
+}
+
+// The list box marks the last item for a click on a row below it; the click
+// is that record's, so its size reaches the status line.
+TEST(ListRecordAt, ARowBelowTheLastItemIsTheLastItem) {
+  ClearOverlay();
+  HitRegion& list = g_overlay.regions[size_t(fm_region::kSourceList)];
+  list.y1 = 100;
+  list.value = 0;
+  auto& fields = g_overlay.lists[0];
+  fields[size_t(list_field::kVisibleRows)] = 10;
+  fields[size_t(list_field::kTopOffset)] = 2;
+  struct Case {
+    int y;
+    long count;
+    long record;
+  } cases[] = {
+      {100, 9, 0},  // on the frame
+      {101, 9, 3},  // the first row: below the top offset
+      {117, 9, 4},  // the second row
+      {181, 9, 8},  // the sixth row
+      {197, 9, 9},  // the seventh row: the last item
+      {230, 9, 9},  // an empty row below it
+      {260, 9, 9},  // the last visible row
+      {261, 9, 0},  // below the rows
+      {130, 0, 0},  // an empty list
+  };
+  for (const Case& c : cases) {
+    fields[size_t(list_field::kItemCount)] = c.count;
+    EXPECT_EQ(ListRecordAt(fm_region::kSourceList, c.y), c.record) << c.y << " " << c.count;
+  }
 }
 
 }  // namespace

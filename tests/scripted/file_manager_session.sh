@@ -210,4 +210,40 @@ probe_is "docs" "$dir/fm_docs.png" "14 15" 72,"$(row_y 1)" 72,"$(row_y 4)"
 probe_is "resumed" "$dir/fm_resumed.png" "1 15" 400,"$(row_y 2)" 400,"$(row_y 3)"
 expect_tidy "shortcut session"
 
+# 3. One entry at a time (Multiple off): big.bin is marked by a click, then a
+#    right click on readme.txt marks that one instead; Delete from the File
+#    menu takes readme.txt alone to the trash, and big.bin stays where it is.
+cat > "$dir/single.txt" <<SCRIPT
+wait 4
+key Space
+wait 0.5
+key Enter
+wait 1.5
+click 150 $(row_y 4)
+wait 0.6
+click 150 $(row_y 5) right
+wait 0.5
+key Esc
+wait 0.5
+snap $dir/fm_single_mark.png
+click 70 44
+wait 0.5
+click 80 118
+wait 0.5
+key Enter
+wait 1
+key Esc
+wait 0.5
+key Esc
+SCRIPT
+run_session single.txt
+[ "$code" -eq 0 ] || fail "single-mark session ended with $code: $(cat "$dir/single.txt.out")"
+# Only readme.txt (row 5) is lit; big.bin (row 4) is not.
+probe_is "single mark" "$dir/fm_single_mark.png" "15 1" 400,"$(row_y 4)" 400,"$(row_y 5)"
+[ -f "$fixture/big.bin" ] || fail "Delete took big.bin too, which was no longer marked"
+[ ! -e "$fixture/readme.txt" ] || fail "Delete left readme.txt"
+[ -f "$XDG_DATA_HOME/Trash/files/readme.txt" ] || fail "readme.txt is not in the trash"
+mv "$XDG_DATA_HOME/Trash/files/readme.txt" "$fixture/readme.txt"
+expect_tidy "single-mark session"
+
 echo "file manager session: all checks passed"
