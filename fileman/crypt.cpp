@@ -317,6 +317,22 @@ bool AskKey(const FileOpHooks& hooks, std::string_view prompt, std::string& key)
   return AskPassword(key, prompt) == 1;
 }
 
+// The key of a file to decrypt is asked once; a new key, typed unseen, is
+// asked twice and must be the same both times, or nothing is encrypted.
+bool AskNewOrFileKey(const FileOpHooks& hooks, bool encrypt, std::string& key) {
+  if (!encrypt) return AskKey(hooks, kFileKeyPrompt, key);
+  if (!AskKey(hooks, kNewKeyPrompt, key)) return false;
+  if (key.empty()) return true;  // refused by the caller
+  std::string again;
+  const bool same = AskKey(hooks, kRepeatKeyPrompt, again) && again == key;
+  again.assign(again.size(), '\0');
+  if (same) return true;
+  key.assign(key.size(), '\0');
+  key.clear();
+  FileOpMessage(hooks, "The two keys were not the same.||Nothing was encrypted.", kMessageKind);
+  return false;
+}
+
 }  // namespace
 
 size_t OldBlockSize(std::string_view key) {
@@ -392,8 +408,8 @@ int FileEncryption(int mode, std::string_view dos_directory, std::string_view ho
   } else if (!encrypt &&
              (form.value == EncryptedForm::kPlain || form.value == EncryptedForm::kTooShort)) {
     FileOpMessage(hooks, path + " is not an encrypted file, aborting.", kMessageKind);
-  } else if (key.empty() && !AskKey(hooks, encrypt ? kNewKeyPrompt : kFileKeyPrompt, key)) {
-    // Cancelled.
+  } else if (key.empty() && !AskNewOrFileKey(hooks, encrypt, key)) {
+    // Cancelled, or the two entries of a new key differed (and were told).
   } else if (key.empty()) {
     FileOpMessage(hooks, "An empty key cannot be used.", kMessageKind);
   } else {

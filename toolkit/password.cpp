@@ -58,6 +58,7 @@ bool IsTypedCharacter(const std::string& key) {
 PromptKind PromptKindOf(std::string_view prompt) {
   if (prompt == kNewKeyPrompt) return PromptKind::kNewKey;
   if (prompt == kFileKeyPrompt) return PromptKind::kFileKey;
+  if (prompt == kRepeatKeyPrompt) return PromptKind::kRepeatKey;
   return PromptKind::kPassword;
 }
 
@@ -68,7 +69,6 @@ std::string PromptShown(std::string_view prompt) {
 
 int AskPassword(std::string& expected, std::string_view prompt) {
   const PromptKind prompt_kind = PromptKindOf(prompt);
-  const bool masked = prompt_kind != PromptKind::kNewKey;
 
   KeptOverlay overlay_beneath = KeepOverlay("checkpas");
   KeptScreenArea screen_beneath =
@@ -93,10 +93,11 @@ int AskPassword(std::string& expected, std::string_view prompt) {
     HitRegion& r = g_overlay.regions[size_t(field)];
     r.label.clear();
     r.value = 1;
-    // Masked: display-only, the prompt itself collects the characters.
-    r.state = masked ? 1 : 0;
+    // Every password and key is typed unseen: the field only shows
+    // asterisks, and the prompt itself collects the characters, never a label.
+    r.state = 1;
   }
-  g_overlay.focused_field = masked ? -1 : field;
+  g_overlay.focused_field = -1;
   g_overlay.caret_offset = 0;
 
   std::string shown = PromptShown(prompt);
@@ -108,7 +109,6 @@ int AskPassword(std::string& expected, std::string_view prompt) {
 
   PollEvent(3);  // the window onto the screen before its text
   DrawPrompt(shown);
-  if (!masked) EditTextField(field_command::kFocus, 0);
 
   std::string typed;
   int result = 0;
@@ -116,7 +116,7 @@ int AskPassword(std::string& expected, std::string_view prompt) {
     const int code = PollEvent(0);
     if (code == kCancelCode) break;
     if (code == kOkCode) {
-      std::string entry = masked ? typed : g_overlay.regions[size_t(field)].label;
+      std::string entry = typed;
       if (prompt_kind != PromptKind::kPassword) {
         // A key is handed back exactly as typed, whatever it is.
         expected = Trimmed(entry);
@@ -130,14 +130,10 @@ int AskPassword(std::string& expected, std::string_view prompt) {
       MessageBox(kWrongPasswordMessage, kMessageKind);
       typed.clear();
       ShowField(field, "");
-      if (!masked) {
-        g_text_fields.caret = 0;
-        EditTextField(field_command::kFocus, 0);
-      }
       DrawPrompt(shown);
       continue;
     }
-    if (!masked || field < 0) continue;
+    if (field < 0) continue;
     const std::string& key = g_events.last_key;
     if (key == "\b") {
       if (!typed.empty()) {

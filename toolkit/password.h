@@ -6,10 +6,11 @@
 //
 // Kinds, by the prompt text passed:
 //   ""                              "Enter system password:", masked, checked
-//   "Enter encryption key:"         shown as typed (an ordinary text field), returned
+//   "Enter encryption key:"         masked, returned (the caller asks again)
+//   "Enter the key again:"          masked, returned
 //   "File is encrypted, enter key:" masked, returned
 //   anything else                   that text cut to 190 pixels, masked, checked
-// Masked kinds show one "*" per character in a display-only field and keep
+// Every kind shows one "*" per character in a display-only field and keeps
 // the typed text in the prompt itself, so the hit-region labels (which saved
 // overlays write to disk) never hold it. Typing stops once the asterisks are
 // wider than 169 pixels.
@@ -26,12 +27,14 @@
 inline constexpr std::string_view kSystemPasswordPrompt = "Enter system password:";
 inline constexpr std::string_view kNewKeyPrompt = "Enter encryption key:";
 inline constexpr std::string_view kFileKeyPrompt = "File is encrypted, enter key:";
+// Asked after a new key: a key typed unseen is typed twice.
+inline constexpr std::string_view kRepeatKeyPrompt = "Enter the key again:";
 inline constexpr std::string_view kWrongPasswordMessage = "Password was entered incorrectly.";
 inline constexpr int kPromptMaxWidthPx = 190;
 inline constexpr int kMaskedMaxWidthPx = 169;
 inline constexpr int kPasswordFrameRegion = 50;
 
-enum class PromptKind { kPassword, kNewKey, kFileKey };
+enum class PromptKind { kPassword, kNewKey, kFileKey, kRepeatKey };
 
 // The kind for the prompt text passed, and the text the window shows (not
 // yet cut to its width).

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
+#include "toolkit/password.h"
 
 namespace fs = std::filesystem;
 
@@ -257,7 +258,7 @@ TEST_F(CryptTest, CommandAsksForTheKeyAndReportsInItsWords) {
   d.key = "pass";
   FileOpHooks hooks = HooksFor(d);
   EXPECT_EQ(FileEncryption(kEncryptMode, "C:\\", name, "C:\\ODD ;NAME `X` $Y", "", hooks), 0);
-  EXPECT_EQ(d.key_prompts, 1);
+  EXPECT_EQ(d.key_prompts, 2);  // a new key is typed twice
   EXPECT_TRUE(d.messages.empty());
   EXPECT_EQ(FileEncryption(kEncryptMode, "C:\\", name, "C:\\ODD", "", hooks), -1);
   ASSERT_EQ(d.messages.size(), 1u);
@@ -279,6 +280,34 @@ TEST_F(CryptTest, CommandAsksForTheKeyAndReportsInItsWords) {
   EXPECT_EQ(d.messages.back(), "c:\\odd is not an encrypted file, aborting.");
   EXPECT_EQ(FileEncryption(kEncryptMode, "C:\\", "gone", "C:\\GONE", "pass", hooks), -1);
   EXPECT_EQ(d.messages.back(), "Error: Could not open c:\\gone, aborted.");
+}
+
+TEST_F(CryptTest, ANewKeyTypedDifferentlyTheSecondTimeEncryptsNothing) {
+  WriteHost(root_ / "f", "plain");
+  Dialogue d;
+  FileOpHooks hooks = HooksFor(d);
+  std::vector<std::string> prompts;
+  struct Talk {
+    Dialogue* d;
+    std::vector<std::string>* prompts;
+  } talk{&d, &prompts};
+  hooks.context = &talk;
+  hooks.message_box = [](std::string_view text, int, void* c) {
+    static_cast<Talk*>(c)->d->messages.emplace_back(text);
+    return 1;
+  };
+  hooks.ask_key = [](std::string_view prompt, std::string& key, void* c) {
+    auto& t = *static_cast<Talk*>(c);
+    t.prompts->emplace_back(prompt);
+    key = t.prompts->size() == 1 ? "first" : "frist";
+    return true;
+  };
+  EXPECT_EQ(FileEncryption(kEncryptMode, "C:\\", "f", "C:\\F", "", hooks), -1);
+  EXPECT_EQ(prompts,
+            (std::vector<std::string>{std::string(kNewKeyPrompt), std::string(kRepeatKeyPrompt)}));
+  ASSERT_EQ(d.messages.size(), 1u);
+  EXPECT_EQ(d.messages.back(), "The two keys were not the same.||Nothing was encrypted.");
+  EXPECT_EQ(ReadHost(root_ / "f"), "plain");
 }
 
 TEST_F(CryptTest, FullDiskLeavesTheFile) {

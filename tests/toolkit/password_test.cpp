@@ -168,13 +168,17 @@ TEST_F(PasswordPrompt, AMaskedEntryStopsOnceTheAsterisksAreWiderThan169Pixels) {
   EXPECT_EQ(value, std::string(limit, 'x'));
 }
 
-TEST_F(PasswordPrompt, TheVisibleKeyFieldRefusesCursorKeysAndCommaButNotCapitals) {
+TEST_F(PasswordPrompt, ANewKeyIsTypedUnseenAndRefusesCursorKeysAndCommaButNotCapitals) {
   // G, K, M, O and S are the second characters of Home, Left, Right, End and
   // Delete: they must still be typed.
   Script("type ab\nkey Left\nkey Home\ntype c,\nkey Del\ntype GKMOS\nkey Enter\n");
   std::string value;
   ASSERT_EQ(AskPassword(value, kNewKeyPrompt), 1);
   EXPECT_EQ(value, "abcGKMOS");
+  ASSERT_FALSE(g_field_labels.empty());
+  for (const std::string& label : g_field_labels)
+    EXPECT_EQ(label.find_first_not_of('*'), std::string::npos) << label;
+  EXPECT_EQ(g_field_labels.back(), "********");
 }
 
 TEST_F(PasswordPrompt, ALongPromptIsCutTo190PixelsAndCentred) {
