@@ -286,7 +286,7 @@ void ShiftGroupsBack(std::string_view menu, int first, int last) {
   }
 }
 
-// Saves an accepted form into the menu (step 5 of adding and editing).
+// Saves an accepted form into the menu, for adding and editing alike.
 int SaveForm(std::string_view menu, int position, MenuEntryForm form) {
   const int n = ReadMenuFile(menu);
   if (form.item.icon.empty()) form.item.icon = std::string(kDefaultEntryIcon);

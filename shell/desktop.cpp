@@ -224,7 +224,7 @@ void Tell(const std::string& text) {
   if (g_desktop_hooks.message != nullptr) g_desktop_hooks.message(text);
 }
 
-// The pieces after the regions are defined (start steps 5 to 7).
+// The pieces drawn once the regions are defined.
 void PaintDesktopAndLogo(bool animate) {
   DrawDesktop();
   if (animate) {
