@@ -112,7 +112,7 @@ struct MenuEditHooks {
   bool (*rename_dialog)(std::string& title) = nullptr;
   // The Start-menu chooser (editors/addtomenu.h, modes 3 and 4).
   int (*choose_target)(int mode, std::string& menu_name) = nullptr;
-  // The icon editor on an icon specification; the new one, or "" unchanged.
+  // The icon editor on the text of an icon; the new one, or "" unchanged.
   std::string (*edit_icon)(const std::string& icon) = nullptr;
   // The file dialog choosing a program; the DOS file name, or "" cancelled.
   std::string (*choose_program)(const std::string& current) = nullptr;

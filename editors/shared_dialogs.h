@@ -20,7 +20,7 @@ bool EditAssociationIcon(std::string& icon_text);
 // programs; the chosen entry's title, command lines and icon fill the form
 // (never its password). False when none was chosen or it cannot be read.
 bool TakeStartMenuProgram(QuickButtonForm& form);
-// The icon editor on an icon specification (18 x 18): the new one, or ""
+// The icon editor on the text of an icon (18 x 18): the new one, or ""
 // when it came back unchanged.
 std::string EditIconSpecification(const std::string& icon);
 

@@ -247,12 +247,12 @@ void SaverSetup() {
 void SaverBrowse() {
   // Any file: host programs have no extension.
   const std::string current = ProgramText(Region(saver_code::kProgram).label);
-  std::string spec = "*.*";
+  std::string search = "*.*";
   const size_t cut = current.find_last_of('\\');
   if (cut != std::string::npos && DirectoryExists(current.substr(0, cut + 1)))
-    spec = current.substr(0, cut + 1) + "*.*";
+    search = current.substr(0, cut + 1) + "*.*";
   const std::string chosen =
-      ChooseWithFileDialog(file_dialog_mode::kBrowseDisk, spec, kBrowseX, kBrowseY);
+      ChooseWithFileDialog(file_dialog_mode::kBrowseDisk, search, kBrowseX, kBrowseY);
   if (chosen.empty()) return;
   HitRegion& r = Region(saver_code::kProgram);
   r.label = Lower(chosen);

@@ -14,7 +14,7 @@
 // A right click (or Alt with the digit) offers "Edit Button" and "Clear
 // Button". The editor ("osmenucl", screen (120, 147)-(485, 348) kept as
 // "osmenucl.tmp", the hit-region set as "osmnuclk") holds the caption in text
-// field 0, command lines 1-3 in fields 1-3, the icon specification in field 4
+// field 0, command lines 1-3 in fields 1-3, the icon text in field 4
 // and the password in field 8. The password field is masked: it opens with
 // the placeholder "********" when the button has a password, and the typed
 // characters never go into a region label. Left as the placeholder the
@@ -49,7 +49,7 @@ inline constexpr int kCaptionField = 0, kCommandField1 = 1, kIconField = 4, kPas
 inline constexpr int kTitleRegion = 20;
 inline constexpr int kOkCode = 13, kCancelCode = 27, kHelpCode = 59, kPasswordCode = 8;
 // The helpers beside the fields: Browse... (command line 1), Icon... (the
-// icon specification) and From Start Menu... (all five from a menu entry).
+// icon text) and From Start Menu... (all five from a menu entry).
 inline constexpr int kBrowseCode = 60, kIconCode = 61, kFromMenuCode = 62;
 inline constexpr int kBrowseX = 130, kBrowseY = 120;
 inline constexpr int kHelpX = 230, kHelpY = 200;
@@ -85,7 +85,7 @@ struct QuickButtonHooks {
   void (*end_program)() = nullptr;
   // Browse...: the file dialog choosing a program; the DOS file name or "".
   std::string (*choose_program)(const std::string& current) = nullptr;
-  // Icon...: the icon editor on the icon specification; the new one, or ""
+  // Icon...: the icon editor on the icon text; the new one, or ""
   // when it came back unchanged. Empty: the button says it is unavailable.
   std::string (*edit_icon)(const std::string& icon) = nullptr;
   // From Start Menu...: the Start-menu chooser on the programs; true when

@@ -354,7 +354,7 @@ void ResetList(int region) {
   }
 }
 
-bool ListSpec(std::string spec, int depth = 0);
+bool ListSearch(std::string search, int depth = 0);
 
 // What a failed listing does: back to the last good directory, or to the
 // program directory when that one failed.
@@ -366,17 +366,17 @@ bool RecoverListing(const std::string& failed, int depth) {
   if (!s.only_directory.empty()) {
     if (s.good_pattern.empty() || failed == s.only_directory) s.good_pattern = "*.*";
     s.pattern = s.good_pattern;
-    return ListSpec(s.only_directory + s.good_pattern, depth + 1);
+    return ListSearch(s.only_directory + s.good_pattern, depth + 1);
   }
   if (s.good_directory.empty() || failed == s.good_directory) {
     s.pattern = "*.*";
-    return ListSpec(ProgramDirectory() + "*.*", depth + 1);
+    return ListSearch(ProgramDirectory() + "*.*", depth + 1);
   }
   s.pattern = s.good_pattern;
-  return ListSpec(s.good_directory + s.good_pattern, depth + 1);
+  return ListSearch(s.good_directory + s.good_pattern, depth + 1);
 }
 
-bool ListSpec(std::string spec, int depth) {
+bool ListSearch(std::string search, int depth) {
   FileDialogState& s = g_file_dialog;
   ++s.listings;
   const bool in_window = s.open;
@@ -390,16 +390,16 @@ bool ListSpec(std::string spec, int depth) {
       ResetList(fdr::kDirectoryList);
     }
   }
-  // Split the spec into directory and pattern.
-  std::string directory = spec, pattern = s.pattern;
-  if (HasWildcard(spec)) {
-    const size_t slash = spec.rfind('\\');
+  // Split the search path into directory and pattern.
+  std::string directory = search, pattern = s.pattern;
+  if (HasWildcard(search)) {
+    const size_t slash = search.rfind('\\');
     if (slash == std::string::npos) {
       directory.clear();
-      pattern = spec;
+      pattern = search;
     } else {
-      directory = spec.substr(0, slash);
-      pattern = spec.substr(slash + 1);
+      directory = search.substr(0, slash);
+      pattern = search.substr(slash + 1);
     }
   }
   const std::string normalised = NormaliseDialogDirectory(directory, ProgramDirectory());
@@ -412,7 +412,7 @@ bool ListSpec(std::string spec, int depth) {
   if (usable && !s.validate_only) entries = ReadDirectoryEntries(full, "*.*", attr::kDirectory);
   if (!usable || (!s.validate_only && !entries.ok())) {
     BusyPointer(false);
-    return RecoverListing(full.empty() ? spec : full, depth);
+    return RecoverListing(full.empty() ? search : full, depth);
   }
   s.pattern = pattern;
   s.directory = full;
@@ -625,7 +625,7 @@ void EnterListedDirectory() {
   FileDialogState& s = g_file_dialog;
   const long item = Region(fdr::kDirectoryList).state;
   if (item < 1 || size_t(item) > s.directories.size()) return;
-  ListSpec(s.directory + s.directories[size_t(item - 1)]);
+  ListSearch(s.directory + s.directories[size_t(item - 1)]);
 }
 
 void ClearListSelection(int region) {
@@ -644,7 +644,7 @@ bool TakeTypedText(std::string& result) {
   if (s.mode == file_dialog_mode::kChangeDir) {
     s.validate_only = true;
     s.validation_failed = false;
-    const bool ok = ListSpec(text) && !s.validation_failed;
+    const bool ok = ListSearch(text) && !s.validation_failed;
     s.validate_only = false;
     if (ok) {
       result = s.directory;
@@ -671,7 +671,7 @@ bool TakeTypedText(std::string& result) {
       return true;
     }
   }
-  ListSpec(text);
+  ListSearch(text);
   return false;
 }
 
@@ -699,7 +699,7 @@ void CheckTypingAids() {
   const TypingAid aid = ApplyTypingAids(text);
   if (!aid.changed) return;
   if (aid.list_now) {
-    ListSpec(aid.text);
+    ListSearch(aid.text);
     return;
   }
   SetField(aid.text);
@@ -711,7 +711,7 @@ void CheckTypingAids() {
 // [SECTION] Entry points
 // ---------------------------------------------------------------------------
 
-std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y,
+std::string FileDialog(int mode, std::string_view search_path, int& x, int& y,
                        std::string_view only_directory) {
   if (mode < file_dialog_mode::kOpenFile || mode > file_dialog_mode::kBrowseDisk) return {};
   if (g_file_dialog.open) return {};  // one file dialog at a time
@@ -729,19 +729,20 @@ std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y,
   LoadIcons();
 
   // A full file name gives the pattern of its extension and the pending name.
-  std::string spec(file_spec);
-  // (A spec naming an existing directory is listed as that directory.)
-  const std::string as_directory = NormaliseDialogDirectory(spec, ProgramDirectory());
-  const bool is_directory = !spec.empty() && !as_directory.empty() && DirectoryExists(as_directory);
-  if (!HasWildcard(spec) && spec.size() >= 4 && !is_directory) {
-    if (spec[spec.size() - 4] == '.') s.pattern = "*." + spec.substr(spec.size() - 3);
-    const size_t slash = spec.rfind('\\');
+  std::string search(search_path);
+  // (A search path naming an existing directory is listed as that directory.)
+  const std::string as_directory = NormaliseDialogDirectory(search, ProgramDirectory());
+  const bool is_directory =
+      !search.empty() && !as_directory.empty() && DirectoryExists(as_directory);
+  if (!HasWildcard(search) && search.size() >= 4 && !is_directory) {
+    if (search[search.size() - 4] == '.') s.pattern = "*." + search.substr(search.size() - 3);
+    const size_t slash = search.rfind('\\');
     if (slash != std::string::npos) {
-      s.pending_name = spec.substr(slash + 1);
-      spec = spec.substr(0, slash);
+      s.pending_name = search.substr(slash + 1);
+      search = search.substr(0, slash);
     }
   }
-  if (spec.empty()) spec = ProgramDirectory() + "*.*";
+  if (search.empty()) search = ProgramDirectory() + "*.*";
 
   AlignFileDialog(x, y);
   s.x = x;
@@ -754,7 +755,7 @@ std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y,
   s.open = true;
   DeleteStore(kDriveStore);
   BuildDriveStore();
-  ListSpec(spec);
+  ListSearch(search);
   PollEvent(3);
   EditTextField(field_command::kFocus, 0);
   EditTextField(79, 1);  // End
@@ -780,7 +781,7 @@ std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y,
           std::string chosen = s.levels[0];
           for (long n = 2; n <= item; ++n)
             chosen += s.levels[size_t(n - 1)] + "\\";
-          ListSpec(chosen + s.pattern);
+          ListSearch(chosen + s.pattern);
         }
         break;
       }
@@ -789,7 +790,7 @@ std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y,
         const std::vector<std::string>& drives = s.drives;
         if (item >= 1 && size_t(item) <= drives.size() &&
             std::toupper(static_cast<unsigned char>(drives[size_t(item - 1)][0])) != s.directory[0])
-          ListSpec(drives[size_t(item - 1)].substr(0, 2));
+          ListSearch(drives[size_t(item - 1)].substr(0, 2));
         break;
       }
       case fdr::kOk:
@@ -818,10 +819,10 @@ std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y,
   return result;
 }
 
-bool ListFileDialogSpec(std::string_view spec) {
-  return ListSpec(std::string(spec));
+bool ListFileDialogSearch(std::string_view search) {
+  return ListSearch(std::string(search));
 }
 
-std::string ChooseWithFileDialog(int mode, const std::string& file_spec, int x, int y) {
-  return FileDialog(mode, file_spec, x, y, "");
+std::string ChooseWithFileDialog(int mode, const std::string& search_path, int x, int y) {
+  return FileDialog(mode, search_path, x, y, "");
 }

@@ -109,25 +109,25 @@ struct FileDialogState {
 extern FileDialogState g_file_dialog;
 void ResetFileDialogState();
 
-// Runs the dialog. The file spec may be a directory, a directory with a
+// Runs the dialog. The search path may be a directory, a directory with a
 // pattern ("C:\DOS\*.EXE"), a pattern alone ("*.exe"), a full file name or
 // empty (the program directory). x and y come back aligned. With
 // only_directory (for instance the program directory, for a name that is
 // stored as a bare name) nothing but that directory is listed or accepted:
 // no subdirectories, only its drive, and a typed name elsewhere only lists
 // that directory again.
-std::string FileDialog(int mode, std::string_view file_spec, int& x, int& y,
+std::string FileDialog(int mode, std::string_view search_path, int& x, int& y,
                        std::string_view only_directory = "");
 // The same for callers that keep no position (a hook of the File Manager or
 // another dialog).
-std::string ChooseWithFileDialog(int mode, const std::string& file_spec, int x, int y);
+std::string ChooseWithFileDialog(int mode, const std::string& search_path, int x, int y);
 
 // ---- Pieces, for tests ---------------------------------------------------------
 
-// One listing of a spec as the dialog makes it: the stores, the kept names and
+// One listing of a search path as the dialog makes it: the stores, the kept names and
 // the state (also without the window, for tests and benchmarks). False when
 // even the fallback could not be listed.
-bool ListFileDialogSpec(std::string_view spec);
+bool ListFileDialogSearch(std::string_view search);
 
 // The window position aligned to text cells (kept on the screen).
 void AlignFileDialog(int& x, int& y);

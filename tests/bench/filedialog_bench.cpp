@@ -48,7 +48,7 @@ void BM_ListTwoThousandFiles(benchmark::State& state) {
   SetUp();
   FillDirectory("files2000", 2000, 0);
   for (auto _ : state)
-    benchmark::DoNotOptimize(ListFileDialogSpec("C:\\files2000\\*.*"));
+    benchmark::DoNotOptimize(ListFileDialogSearch("C:\\files2000\\*.*"));
 }
 BENCHMARK(BM_ListTwoThousandFiles)->Unit(benchmark::kMillisecond);
 
@@ -56,7 +56,7 @@ void BM_ListThirtyThousandEntries(benchmark::State& state) {
   SetUp();
   FillDirectory("entries30000", 28000, 2000);
   for (auto _ : state)
-    benchmark::DoNotOptimize(ListFileDialogSpec("C:\\entries30000\\*.*"));
+    benchmark::DoNotOptimize(ListFileDialogSearch("C:\\entries30000\\*.*"));
 }
 BENCHMARK(BM_ListThirtyThousandEntries)->Unit(benchmark::kMillisecond);
 

@@ -95,7 +95,7 @@ TEST_F(EditorDialogs, FileManShortcutShowsOnlyItsFields) {
          "\nclick 190 381\nwait 0.2\nkey Esc\n");
   EXPECT_EQ(EditMenuEntry("0", 0), kEditUnchanged);
   // Command lines 2 and 3, the prompts (rows 240, 300) and the space below
-  // are plain window background; the file specification field is there.
+  // are plain window background; the file field is there.
   const int window = RoleColour(role::kWindowBgrd);
   const int field = RoleColour(role::kTextInputBgrd);
   EXPECT_EQ(g_pixels, (std::vector<int>{window, window, window, field}));

@@ -1,10 +1,10 @@
 // A scripted headless run of the file dialog: the script (ORVANE_INPUT)
 // drives one dialog after the other, in the order the arguments give their
-// modes and file specs; each result is written as one line "MODE [PATH]" to
+// modes and search paths; each result is written as one line "MODE [PATH]" to
 // the results file. The program directory gets the installation data it
 // needs (fonts, pointer shapes, icons, help).
 //
-//   filedialog_demo PROGRAM-DIR RESULTS-FILE MODE SPEC [MODE SPEC ...]
+//   filedialog_demo PROGRAM-DIR RESULTS-FILE MODE SEARCH [MODE SEARCH ...]
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
   if (argc < 5 || argc % 2 == 0) {
-    std::fprintf(stderr, "usage: filedialog_demo PROGRAM-DIR RESULTS MODE SPEC [MODE SPEC ...]\n");
+    std::fprintf(stderr,
+                 "usage: filedialog_demo PROGRAM-DIR RESULTS MODE SEARCH [MODE SEARCH ...]\n");
     return 2;
   }
   const fs::path program = argv[1];

@@ -109,17 +109,17 @@ class FileDialogRun : public ::testing::Test {
   void Touch(const fs::path& path) { std::ofstream(path) << "x"; }
 
   // Runs one dialog under a script; the script goes on idling afterwards.
-  std::string Run(int mode, const std::string& spec, const std::string& script) {
+  std::string Run(int mode, const std::string& search, const std::string& script) {
     EXPECT_TRUE(StartTestScript(host_ / "script.txt", "wait 0.2\n" + script + "wait 100000\n"));
     int x = 50, y = 50;
-    return FileDialog(mode, spec, x, y);
+    return FileDialog(mode, search, x, y);
   }
 
   // The same, kept to the tree's top directory.
-  std::string RunKept(int mode, const std::string& spec, const std::string& script) {
+  std::string RunKept(int mode, const std::string& search, const std::string& script) {
     EXPECT_TRUE(StartTestScript(host_ / "script.txt", "wait 0.2\n" + script + "wait 100000\n"));
     int x = 50, y = 50;
-    return FileDialog(mode, spec, x, y, dos_tree_);
+    return FileDialog(mode, search, x, y, dos_tree_);
   }
 
   fs::path host_, tree_;
@@ -148,7 +148,7 @@ TEST_F(FileDialogRun, HostileNamesFifosAndDevicesAreNotListedAndNeverBlock) {
   fs::create_symlink("/dev/zero", d / "zero");
   fs::create_directory(d / "bad\\dir");
   fs::create_directory(d / "Sub");
-  // The FIFO and the device typed and confirmed: listed as a spec, never
+  // The FIFO and the device typed and confirmed: listed as a search path, never
   // opened, so nothing blocks; Esc then gives "".
   EXPECT_EQ(
       Run(file_dialog_mode::kOpenFile, dos_tree_ + "docs\\*.*",
