@@ -982,11 +982,7 @@ std::string EditEntryIcon(const std::string& icon) {
 // Browse: the file dialog choosing a program, starting in the directory of
 // the command line when it names one, else in the program directory.
 std::string BrowseForProgram(const std::string& current) {
-  std::string search;
-  const size_t slash = current.rfind('\\');
-  if (current.find_first_of(" \"") == std::string::npos && slash != std::string::npos)
-    search = current.substr(0, slash + 1) + "*.*";
-  return ChooseWithFileDialog(file_dialog_mode::kBrowseDisk, search, kBrowseX, kBrowseY);
+  return BrowseForProgramOf(current, kBrowseX, kBrowseY);
 }
 
 MenuEditHooks DefaultMenuEditHooks() {

@@ -75,12 +75,7 @@ void DefaultEndProgram() {
 // The file dialog choosing a program for command line 1, starting in the
 // directory the line names when it is a plain DOS path.
 std::string DefaultChooseProgram(const std::string& current) {
-  std::string search;
-  const size_t slash = current.rfind('\\');
-  if (current.find_first_of(" \"") == std::string::npos && slash != std::string::npos)
-    search = current.substr(0, slash + 1) + "*.*";
-  return ChooseWithFileDialog(file_dialog_mode::kBrowseDisk, search, quick_dialog::kBrowseX,
-                              quick_dialog::kBrowseY);
+  return BrowseForProgramOf(current, quick_dialog::kBrowseX, quick_dialog::kBrowseY);
 }
 
 QuickButtonHooks DefaultHooks() {

@@ -826,3 +826,11 @@ bool ListFileDialogSearch(std::string_view search) {
 std::string ChooseWithFileDialog(int mode, const std::string& search_path, int x, int y) {
   return FileDialog(mode, search_path, x, y, "");
 }
+
+std::string BrowseForProgramOf(const std::string& command_line, int x, int y) {
+  std::string search;
+  const size_t slash = command_line.rfind('\\');
+  if (command_line.find_first_of(" \"") == std::string::npos && slash != std::string::npos)
+    search = command_line.substr(0, slash + 1) + "*.*";
+  return ChooseWithFileDialog(file_dialog_mode::kBrowseDisk, search, x, y);
+}

@@ -121,6 +121,10 @@ std::string FileDialog(int mode, std::string_view search_path, int& x, int& y,
 // The same for callers that keep no position (a hook of the File Manager or
 // another dialog).
 std::string ChooseWithFileDialog(int mode, const std::string& search_path, int x, int y);
+// Browse Disk for a program to put on a command line: it starts in the
+// directory the current command line names when that is one plain DOS path
+// (no blank, no quote), else in the program directory.
+std::string BrowseForProgramOf(const std::string& command_line, int x, int y);
 
 // ---- Pieces, for tests ---------------------------------------------------------
 
