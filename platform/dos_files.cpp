@@ -160,11 +160,9 @@ Result<int64_t> FileLength(std::string_view dos_name) {
   return Result<int64_t>{static_cast<int64_t>(st.st_size)};
 }
 
-Result<std::string> ReadWholeFile(std::string_view dos_name, size_t max_bytes) {
-  Result<std::string> host = HostPath(dos_name);
-  if (!host.ok()) return host;
-  int fd = open(host.value.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Result<std::string>::Fail(ErrorForHost(errno, host.value));
+Result<std::string> dos_internal::ReadRegularHostFile(const std::string& host, size_t max_bytes) {
+  int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Result<std::string>::Fail(ErrorForHost(errno, host));
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       static_cast<uint64_t>(st.st_size) > max_bytes) {
@@ -191,6 +189,12 @@ Result<std::string> ReadWholeFile(std::string_view dos_name, size_t max_bytes) {
   }
   close(fd);
   return Result<std::string>{bytes};
+}
+
+Result<std::string> ReadWholeFile(std::string_view dos_name, size_t max_bytes) {
+  Result<std::string> host = HostPath(dos_name);
+  if (!host.ok()) return host;
+  return ReadRegularHostFile(host.value, max_bytes);
 }
 
 DosError WriteFileAtomic(std::string_view dos_name, std::string_view bytes) {

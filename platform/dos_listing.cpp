@@ -317,31 +317,5 @@ Result<std::string> ReadEntryFile(std::string_view dos_directory, std::string_vi
                                   size_t max_bytes) {
   Result<std::string> host = HostPathOfEntry(dos_directory, host_name);
   if (!host.ok()) return host;
-  int fd = open(host.value.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return Result<std::string>::Fail(ErrorForHost(errno, host.value));
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<uint64_t>(st.st_size) > max_bytes) {
-    close(fd);
-    return Result<std::string>::Fail(DosError::kPathFileAccess);
-  }
-  std::string bytes;
-  char buffer[4096];
-  while (true) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      DosError error = ErrorFromErrno(errno);
-      close(fd);
-      return Result<std::string>::Fail(error);
-    }
-    if (got == 0) break;
-    if (bytes.size() + static_cast<size_t>(got) > max_bytes) {
-      close(fd);
-      return Result<std::string>::Fail(DosError::kPathFileAccess);
-    }
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return Result<std::string>{bytes};
+  return ReadRegularHostFile(host.value, max_bytes);
 }

@@ -73,6 +73,10 @@ DosError ErrorForHost(int errno_value, const std::string& host);
 // gives the path it points to).
 Result<std::string> FollowLinks(const std::string& host);
 
+// The whole of a regular file of at most max_bytes at a host path; a FIFO, a
+// device or a larger file is refused (5) without blocking on it.
+Result<std::string> ReadRegularHostFile(const std::string& host, size_t max_bytes);
+
 // Writes all of data, retrying after interruptions; error holds errno on failure.
 bool WriteAll(int fd, const char* data, size_t length, int& error);
 // 0644 less the umask.
