@@ -22,22 +22,11 @@
 #include "platform/dos.h"
 #include "shell/config.h"
 #include "shell/sysutils.h"
+#include "tests/host_files.h"
 #include "toolkit/listbox.h"
 #include "toolkit/regions.h"
 
 namespace fs = std::filesystem;
-
-inline std::string ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void WriteHostFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 // The records of a list store on the host.
 inline std::vector<ItemRecord> ReadStore(const fs::path& path) {

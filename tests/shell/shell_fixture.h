@@ -16,29 +16,10 @@
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "shell/config.h"
+#include "tests/host_files.h"
 #include "toolkit/fonts.h"
 
 namespace fs = std::filesystem;
-
-inline std::string ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void WriteHostFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// Lines joined with CR LF, one after each.
-inline std::string CrLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines)
-    text += line + "\r\n";
-  return text;
-}
 
 class ShellTest : public ::testing::Test {
  protected:

@@ -15,28 +15,9 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "tests/host_files.h"
 
 namespace fs = std::filesystem;
-
-inline std::string ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void WriteHostFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// Lines joined with CR LF, one after each.
-inline std::string CrLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines)
-    text += line + "\r\n";
-  return text;
-}
 
 inline std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
