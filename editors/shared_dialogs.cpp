@@ -70,7 +70,7 @@ bool TakeStartMenuProgram(QuickButtonForm& form) {
   return true;
 }
 
-std::string EditIconSpecification(const std::string& icon) {
+std::string EditIconText(const std::string& icon) {
   int width = 0, height = 0;
   const std::string edited = EditIcon(icon, kIconTextMode, width, height);
   return edited == icon ? std::string() : edited;
@@ -82,6 +82,6 @@ void RegisterSharedDialogs() {
   g_assoc_editor_hooks.choose_menu_program = &ChooseProgramsForAssociations;
   if (g_assoc_editor_hooks.current_directory == nullptr)
     g_assoc_editor_hooks.current_directory = &FileManagerDirectory;
-  g_quick_hooks.edit_icon = &EditIconSpecification;
+  g_quick_hooks.edit_icon = &EditIconText;
   g_quick_hooks.take_menu_program = &TakeStartMenuProgram;
 }

@@ -22,7 +22,7 @@ bool EditAssociationIcon(std::string& icon_text);
 bool TakeStartMenuProgram(QuickButtonForm& form);
 // The icon editor on the text of an icon (18 x 18): the new one, or ""
 // when it came back unchanged.
-std::string EditIconSpecification(const std::string& icon);
+std::string EditIconText(const std::string& icon);
 
 // Plugs all of these into their callers' hooks. Called once at start-up,
 // after the callers registered their own hooks.

@@ -203,7 +203,7 @@ void DrawWholeWindow() {
   PollEvent(3);
 }
 
-// Steps 1.1-1.4: the start directory, the origin, the desktop kept beneath.
+// Opening: the start directory, the origin, the desktop kept beneath.
 void PrepareOpening() {
   ClearItemBuffer();
   g_fm_window.start_directory = CurrentDirectory();
@@ -278,7 +278,7 @@ void MarkAgain(const std::vector<std::string>& names) {
   Region(fm_region::kSourceList).redraw = 1;
 }
 
-// Step 2: the window of the previous run, from the saved regions and the
+// The window of the previous run, from the saved regions and the
 // resume file; false when they are gone (the window then opens fresh).
 bool ResumeState() {
   if (MouseOverlay(kRestartOverlayName, 2) != DosError::kNone) return false;
@@ -397,7 +397,7 @@ void OpenRecord(long record) {
   if (outcome == OpenOutcome::kRanAsChild) g_fm_window.status_refresh = true;
 }
 
-// Step 5: the text of the source path field opened as a file, or listed.
+// The text of the source path field opened as a file, or listed.
 void OpenPathText(const std::string& path) {
   if (!path.empty() && FileExists(path)) {
     const OpenOutcome outcome = OpenByAssociation(0, g_fm_window.start_directory, path);
@@ -816,7 +816,7 @@ void MarkAtMouseRow(long record) {
   ListBox(6, fm_region::kSourceList);
 }
 
-// Step 6: a click on the source list.
+// A click on the source list.
 void SourceListClick() {
   const long record = ListRecordAt(fm_region::kSourceList, g_events.event_y);
   if (record < 1) return;
@@ -874,7 +874,7 @@ void SourceListClick() {
   OpenWithPopup(record);
 }
 
-// Step 8: a click on the target list.
+// A click on the target list.
 void TargetListClick() {
   const int buttons = g_events.event_buttons;
   if (buttons == 1) {
@@ -899,7 +899,7 @@ void TargetListClick() {
   }
 }
 
-// Step 9: the right button on the source path field, when the field takes
+// The right button on the source path field, when the field takes
 // it itself; as laid out the toolkit's context menu (colour, font, the
 // clipboard) answers the right button there.
 void SourcePathPopup() {
@@ -908,7 +908,7 @@ void SourcePathPopup() {
   if (chosen == 1 && g_fm_hooks.add_to_start_menu != nullptr) g_fm_hooks.add_to_start_menu(2, 0);
 }
 
-// Step 10: the Start menu from inside the window.
+// The Start menu from inside the window.
 void StartMenuFromWindow() {
   g_launch.launch_pending = false;
   ShowStartMenu(kRootMenuName, 0, 449);
