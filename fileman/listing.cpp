@@ -779,8 +779,11 @@ int ListInto(std::string_view path, Pane pane, int fallbacks) {
     dots.kind = HostEntryKind::kDirectory;
     names.insert(names.begin(), std::move(dots));
   }
-  if (pane == Pane::kSource && g_filelist.sort_by_name) {
-    ShowStatus(kSortingStatus);
+  // The target pane has no sort control: its directories always come in name
+  // order, since the host's own order (a hash on most file systems) means
+  // nothing to a user looking for a destination.
+  if (pane == Pane::kTarget || g_filelist.sort_by_name) {
+    if (pane == Pane::kSource) ShowStatus(kSortingStatus);
     std::stable_sort(names.begin(), names.end(), [](const HostDirEntry& a, const HostDirEntry& b) {
       return CompareListedNames(a.name, b.name) < 0;
     });

@@ -31,7 +31,8 @@
 // Every entry of a directory is listed (no limit on the count). Sorting by
 // name is a stable sort comparing names in lower case (ASCII letters), padded
 // with blanks, by character code, so the order is the one a bubble sort over
-// the directory order gives.
+// the directory order gives. The source pane sorts so when its sort drop-down
+// says "Name"; the target pane always does.
 //
 // The status line is built from figures kept from the last listing or
 // operation (FormatStatusLine makes no file-system call), so a slow or dead

@@ -206,7 +206,17 @@ TEST_F(Listing, SortOrderIsTheBubbleSortsOrder) {
   ASSERT_EQ(ListDirectory("C:\\work", Pane::kSource), 0);
   EXPECT_EQ(KeptNames(), expected);
 
+  // The host's own order means nothing to a user choosing a destination, so
+  // the target pane's directories come in the same name order, whatever the
+  // source pane's sort says.
+  std::vector<std::string> sorted_dirs;
+  for (const std::string& name : sorted) {
+    if (name == ".." || fs::is_directory(work_ / name)) sorted_dirs.push_back(name);
+  }
   g_filelist.sort_by_name = false;
+  ASSERT_EQ(ListDirectory("C:\\work", Pane::kTarget), 0);
+  EXPECT_EQ(KeptNames(Pane::kTarget), sorted_dirs);
+
   ASSERT_EQ(ListDirectory("C:\\work", Pane::kSource), 0);
   std::vector<std::string> unsorted;
   for (bool want_dir : {true, false}) {
