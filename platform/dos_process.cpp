@@ -1,5 +1,6 @@
 // DOS services over the host: the environment and running programs.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,15 +37,21 @@ std::vector<std::string> ChildEnvironment() {
 }
 
 pid_t StartChild(const std::string& host_dir, const char* program, char* const* argv,
-                 bool search_path) {
+                 bool search_path, bool end_with_caller = false) {
   std::vector<std::string> environment = ChildEnvironment();
   std::vector<char*> envp;
   for (std::string& entry : environment)
     envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::fflush(nullptr);
+  const pid_t caller = getpid();
   pid_t pid = fork();
   if (pid != 0) return pid;
+  if (end_with_caller) {
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    // The caller may have died before the request was made.
+    if (getppid() != caller) _exit(128 + SIGHUP);
+  }
   if (!host_dir.empty() && chdir(host_dir.c_str()) != 0) _exit(127);
   signal(SIGPIPE, SIG_DFL);
   if (search_path) {
@@ -148,7 +155,8 @@ int RunCommandLine(std::string_view command, std::string_view dos_directory) {
   return WaitForChild(StartChild(dir.value, "/bin/sh", argv, false));
 }
 
-int RunProgram(const std::vector<std::string>& argv, std::string_view dos_directory) {
+int RunProgram(const std::vector<std::string>& argv, std::string_view dos_directory,
+               bool end_with_caller) {
   if (argv.empty() || argv[0].empty()) return -1;
   for (const std::string& arg : argv) {
     if (arg.find('\0') != std::string::npos) return -1;
@@ -169,7 +177,8 @@ int RunProgram(const std::vector<std::string>& argv, std::string_view dos_direct
   for (std::string& arg : copies)
     pointers.push_back(arg.data());
   pointers.push_back(nullptr);
-  return WaitForChild(StartChild(dir.value, program.c_str(), pointers.data(), search_path));
+  return WaitForChild(
+      StartChild(dir.value, program.c_str(), pointers.data(), search_path, end_with_caller));
 }
 
 void ExitProgram(int exit_code) {

@@ -29,8 +29,11 @@ bool IsProgramFile(std::string_view dos_name);
 int RunCommandLine(std::string_view command, std::string_view dos_directory = {});
 // Runs a program with an argument list, no shell involved. argv[0] in DOS
 // form (a drive or "\") is mapped to its host path; a bare name is looked up
-// along the host PATH; the other arguments are passed as they are.
-int RunProgram(const std::vector<std::string>& argv, std::string_view dos_directory = {});
+// along the host PATH; the other arguments are passed as they are. With
+// end_with_caller the program is sent SIGHUP should this process die while
+// it runs (a screen saver has nothing left to show then).
+int RunProgram(const std::vector<std::string>& argv, std::string_view dos_directory = {},
+               bool end_with_caller = false);
 
 // Ends the program: closes files, detaches the display.
 [[noreturn]] void ExitProgram(int exit_code);

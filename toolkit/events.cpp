@@ -1074,7 +1074,8 @@ void CheckScreenSaver() {
     ResetClip();
     ClearScreen();
   }
-  RunProgram({s.saver_program});
+  // The saver shows nothing without the shell: it ends with it.
+  RunProgram({s.saver_program}, {}, /*end_with_caller=*/true);
   for (const Band& band : kBands)
     if (ScreenImage(band.name, 2, 0, 0, 0, 0) != DosError::kNone) saved = false;
   // A band that could not be kept is painted again by the window.

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -816,6 +818,32 @@ TEST_F(DosTest, RunProgramPassesArgumentsUntouched) {
   EXPECT_EQ(RunProgram({"sh", "-c", "exit 5"}), 5);
   EXPECT_EQ(RunProgram({"C:\\none.exe"}), 127);
   EXPECT_EQ(RunProgram({}), -1);
+}
+
+// A screen saver left behind by a shell that was killed would wait for input
+// forever: a program run to end with its caller is hung up when it dies.
+TEST_F(DosTest, RunProgramEndingWithItsCallerEndsWhenTheCallerDies) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);  // the orphan comes back here
+  const pid_t caller = fork();
+  ASSERT_GE(caller, 0);
+  if (caller == 0) {
+    const std::string script =
+        "echo $$ > program.pid.tmp && mv program.pid.tmp program.pid && exec sleep 20";
+    RunProgram({"/bin/sh", "-c", script}, "C:\\", true);
+    _exit(0);
+  }
+  const fs::path pid_file = C() / "program.pid";
+  for (int i = 0; i < 1000 && !fs::exists(pid_file); ++i)
+    usleep(10'000);
+  ASSERT_TRUE(fs::exists(pid_file));
+  const pid_t program = static_cast<pid_t>(std::stol(ReadHost(pid_file)));
+  kill(caller, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(caller, &status, 0), caller);
+  ASSERT_EQ(waitpid(program, &status, 0), program);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGHUP);
 }
 
 }  // namespace
