@@ -38,7 +38,7 @@ inline constexpr int kButtonQueueSize = 32;
 inline constexpr int kClipboardMax = 4096;  // bytes of code page 437 text
 
 inline constexpr uint32_t kDisplayMagic = 0x4F56444Du;  // "OVDM"
-inline constexpr uint32_t kDisplayLayoutVersion = 4;
+inline constexpr uint32_t kDisplayLayoutVersion = 5;
 
 // The standard 16-colour palette, red, green, blue.
 inline constexpr uint8_t kPaletteRgb[16][3] = {
@@ -82,6 +82,9 @@ struct DisplaySegment {
   // that a press and release between two reads still reach the program.
   ButtonTransition button_queue[kButtonQueueSize] = {};
   uint32_t button_head = 0, button_tail = 0;
+  // Notches of the mouse wheel no read has returned yet, positive towards
+  // the user (scrolling down).
+  int32_t wheel_steps = 0;
 
   // Keys as DOS key texts: one character, or 0 followed by a scan code,
   // each with the shift keys held when it was pressed (input.h, key_flag).

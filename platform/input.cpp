@@ -82,7 +82,8 @@ bool SleepIfIdle(ReadKind kind) {
   }
   DisplaySegment& segment = Display();
   if (segment.input_sequence.load(std::memory_order_acquire) != g_input.seen_input ||
-      segment.key_head != segment.key_tail || segment.button_head != segment.button_tail) {
+      segment.key_head != segment.key_tail || segment.button_head != segment.button_tail ||
+      segment.wheel_steps != 0) {
     return false;
   }
   WaitForInput(g_input.seen_input, UntilNextClockStep());
@@ -234,6 +235,8 @@ MouseState SampleMouse() {
   MouseState state{segment.mouse_buttons, segment.mouse_x, segment.mouse_y};
   ButtonTransition transition;
   if (PopButtonTransition(transition)) state = {transition.buttons, transition.x, transition.y};
+  state.wheel = segment.wheel_steps;
+  segment.wheel_steps = 0;
   UnlockDisplay();
   return state;
 }
@@ -244,7 +247,7 @@ MouseState ReadMouse() {
   Poll();
   MouseState state = SampleMouse();
   const auto same = [](const MouseState& a, const MouseState& b) {
-    return a.buttons == b.buttons && a.x == b.x && a.y == b.y;
+    return a.buttons == b.buttons && a.x == b.x && a.y == b.y && a.wheel == 0;
   };
   if (g_input.have_last_mouse && same(state, g_input.last_mouse)) {
     if (SleepIfIdle(kMouseRead)) {

@@ -13,6 +13,7 @@
 struct MouseState {
   int buttons = 0;  // bit 0 left, bit 1 right
   int x = 0, y = 0;
+  int wheel = 0;  // wheel notches since the last read, positive towards the user
 };
 
 // Mouse driver.

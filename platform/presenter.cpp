@@ -394,6 +394,15 @@ void HandleEvent(const SDL_Event& event, DisplaySegment& segment) {
       g_presenter.input_written = true;
       break;
     }
+    case SDL_MOUSEWHEEL:
+      if (take_input && event.wheel.y != 0) {
+        // SDL counts away from the user; a flipped wheel says so itself.
+        const int away =
+            event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        segment.wheel_steps = std::clamp(segment.wheel_steps - away, -1000, 1000);
+        g_presenter.input_written = true;
+      }
+      break;
     case SDL_KEYDOWN: {
       const SDL_Keycode key = event.key.keysym.sym;
       if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT) != 0) {

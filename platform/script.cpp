@@ -347,11 +347,11 @@ namespace {
 
 enum class CommandKind { kMove, kDown, kUp, kClick, kDoubleClick, kKeys, kWait, kSnap, kTextDump };
 
-enum class MouseActionKind { kMove, kPress, kRelease };
+enum class MouseActionKind { kMove, kPress, kRelease, kWheel };
 struct MouseAction {
   MouseActionKind kind = MouseActionKind::kMove;
   int x = 0, y = 0;
-  int buttons = 0;
+  int buttons = 0;  // kWheel: the notches, positive towards the user
 };
 
 struct Command {
@@ -475,6 +475,14 @@ ParseResult ParseCommand(const std::string& line) {
                        {MouseActionKind::kPress, 0, 0, 1},
                        {MouseActionKind::kRelease, 0, 0, 1}};
     command.quiet_us = kClickQuietUs;
+  } else if (verb == "wheel") {
+    int notches = 0;
+    if (words.size() != 2 || !ParseInt(words[1], notches) || notches == 0 || notches < -100 ||
+        notches > 100) {
+      return Fail("expected: wheel N (notches, -100 to 100, positive down)");
+    }
+    command.kind = CommandKind::kMove;
+    command.actions = {{MouseActionKind::kWheel, 0, 0, notches}};
   } else if (verb == "key") {
     const std::string name = Trim(Argument(line, words[0]));
     uint8_t flags = 0;
@@ -574,6 +582,9 @@ void PerformMouseAction(DisplaySegment& segment, const MouseAction& action) {
       break;
     case MouseActionKind::kRelease:
       segment.mouse_buttons &= ~action.buttons;
+      break;
+    case MouseActionKind::kWheel:
+      segment.wheel_steps += action.buttons;
       break;
   }
 }

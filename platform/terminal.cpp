@@ -762,8 +762,9 @@ void CheckProgram(HostState& host) {
   }
 }
 
-// Keys written to the display go to the program; mouse presses meanwhile
-// mean nothing and are dropped, so that they do not reach the shell later.
+// Keys written to the display go to the program; mouse presses and wheel
+// turns meanwhile mean nothing and are dropped, so that they do not reach
+// the shell later.
 void TakeInput(HostState& host) {
   LockDisplay();
   for (std::string key = PopKey(); !key.empty(); key = PopKey())
@@ -771,6 +772,7 @@ void TakeInput(HostState& host) {
   ButtonTransition transition;
   while (PopButtonTransition(transition)) {
   }
+  Display().wheel_steps = 0;
   UnlockDisplay();
 }
 

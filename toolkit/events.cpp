@@ -707,6 +707,7 @@ int HandlePress(int x, int y, int buttons, double now) {
 
 int Poll(bool drawing_only) {
   g_events.last_key.clear();
+  g_events.wheel_steps = 0;
   g_events.from_keyboard = false;
   g_events.resizing = false;
   ShowPointerOnce();
@@ -729,6 +730,19 @@ int Poll(bool drawing_only) {
   if (!in_corner) g_events.corner_armed = true;
   if ((g_settings.saver_flags & kSaverCorner) != 0 && in_corner && g_events.corner_armed)
     g_events.last_input_s = WholeSeconds(now) - g_settings.saver_delay_s;
+
+  // The wheel scrolls the list under the pointer, three rows a notch.
+  if (m.wheel != 0 && !drawing_only) {
+    NoteInput(now);
+    g_events.wheel_steps = m.wheel;
+    for (int n = 0; n <= kMaxRegion; ++n) {
+      if (!Holds(Region(n), m.x, m.y) || g_event_hooks.wheel_scroll == nullptr) continue;
+      if (g_event_hooks.wheel_scroll(n, long(m.wheel) * kWheelRows)) {
+        g_events.wheel_steps = 0;
+        break;
+      }
+    }
+  }
 
   // The keyboard.
   int x = m.x, y = m.y, buttons = m.buttons;

@@ -77,6 +77,7 @@ inline constexpr double kDoubleClickSeconds = 0.3;      // second click of a dou
 inline constexpr double kKeyPressLookSeconds = 0.1;     // pressed look after a shortcut key
 inline constexpr double kContextMenuWaitSeconds = 0.1;  // wait for the right button's release
 inline constexpr int kSecondsPerDay = 86400;
+inline constexpr int kWheelRows = 3;  // rows a list or help scrolls per wheel notch
 
 // Click kinds besides the plain action numbers.
 inline constexpr int kSingleClick = 1, kDoubleClick = 5, kRestingClick = 6;
@@ -97,6 +98,10 @@ struct EventState {
   int event_x = 0, event_y = 0, event_buttons = 0;  // at the moment of activation
   int click_kind = 0;    // 1 single, 5 double, 6 resting, else the action without sign
   std::string last_key;  // the key this poll read when nothing consumed it, else ""
+  // Wheel notches this poll read that no list box under the pointer took
+  // (positive towards the user), else 0: a window that scrolls by itself
+  // (the help viewer) scrolls by them.
+  int wheel_steps = 0;
 
   // Internal.
   bool pointer_hidden = true;
@@ -187,6 +192,9 @@ struct EventHooks {
   void (*activate_scroll_bar)(int scroll_region) = nullptr;
   // Steps a scroll bar by one (-1 up, +1 down) and scrolls its list box.
   void (*step_scroll_bar)(int scroll_region, int direction) = nullptr;
+  // The mouse wheel over a region: scrolls the list box it is, or whose
+  // scroll bar or arrow it is, by `rows`; false when it is none of these.
+  bool (*wheel_scroll)(int region, long rows) = nullptr;
   void (*forget_scroll_bar)() = nullptr;  // after a redraw of everything
   // The column divider (2 ...) of a list box within 1 pixel of x, or 0.
   int (*divider_at)(int region, int x) = nullptr;

@@ -592,6 +592,11 @@ void ShowHelp(std::string_view topic, int& x, int& y) {
     // A key no region took stays in last_key whatever the poll returned: the
     // text area reports at every poll while the pointer rests on it.
     if (g_help.closing) break;
+    if (g_events.wheel_steps != 0 && g_help.scroll_limit > 0) {
+      const int top =
+          std::clamp(g_help.top_line + g_events.wheel_steps * kWheelRows, 0, g_help.scroll_limit);
+      if (top != g_help.top_line) ScrollTo(top);
+    }
     if (g_events.last_key == kPageUpKey) {
       ScrollTo(HelpPageUpTop(g_help.top_line));
     } else if (g_events.last_key == kPageDownKey) {

@@ -875,6 +875,21 @@ void StepScrollBarHook(int region, int direction) {
   if (ScrollBar(3, Region(region).state + direction) != -1) FollowBar(region);
 }
 
+bool WheelScrollHook(int region, long rows) {
+  if (!ValidRegion(region)) return false;
+  int list_region = region;
+  if (ListOf(region) < 0) {
+    int bar = region;
+    // An arrow button names the scroll bar it steps.
+    if (Region(region).kind == kind::kArrowButton) bar = Region(region).value;
+    if (!IsScrollBar(bar)) return false;
+    list_region = RegionNamedBy(Region(bar).label);
+    if (list_region < 0 || ListOf(list_region) < 0) return false;
+  }
+  ScrollListBy(list_region, rows);
+  return true;
+}
+
 void ForgetScrollBarHook() {
   g_overlay.scroll.active_region = -1;
 }
@@ -922,6 +937,7 @@ void RegisterListBoxHooks() {
   g_event_hooks.scroll_bar_press = &ScrollBarPressHook;
   g_event_hooks.activate_scroll_bar = &ActivateScrollBarHook;
   g_event_hooks.step_scroll_bar = &StepScrollBarHook;
+  g_event_hooks.wheel_scroll = &WheelScrollHook;
   g_event_hooks.forget_scroll_bar = &ForgetScrollBarHook;
   g_event_hooks.divider_at = &DividerAtHook;
   g_event_hooks.drag_divider = &DragDividerHook;

@@ -196,6 +196,23 @@ TEST_F(ScriptTest, MoveDownUpChangeTheStateInOrder) {
   }
 }
 
+TEST_F(ScriptTest, WheelNotchesAreReadOnceWhereThePointerIs) {
+  Start("move 30 40\nwheel 2\nwheel -5\nwait 1000\n");
+  std::vector<MouseState> turns;
+  for (int i = 0; i < 500; ++i) {
+    const MouseState state = ReadMouse();
+    if (state.wheel != 0) turns.push_back(state);
+  }
+  ASSERT_EQ(turns.size(), 2u);
+  EXPECT_EQ(turns[0].wheel, 2);  // towards the user: down
+  EXPECT_EQ(turns[1].wheel, -5);
+  for (const MouseState& state : turns) {
+    EXPECT_EQ(state.x, 30);
+    EXPECT_EQ(state.y, 40);
+    EXPECT_EQ(state.buttons, 0);
+  }
+}
+
 TEST_F(ScriptTest, TypeAndKeyGiveTheCharactersInOrder) {
   Start("type Hi, y\xC3\xA9!\nkey Enter\nkey Alt+F\ntype  x \nwait 1000\n");
   // One blank separates the command from its text; the others are typed.
@@ -384,9 +401,9 @@ TEST_F(ScriptTest, UsedUpScriptEndsEveryProgramWithCode99) {
 }
 
 TEST_F(ScriptTest, MalformedLineEndsWithItsLineNumber) {
-  for (const char* line :
-       {"move 1", "move 1 2 3", "click a b", "click 1 2 middle", "dblclick 1", "key Foo", "key",
-        "wait -1", "wait soon", "wait", "snap", "down middle", "jump 1 2"}) {
+  for (const char* line : {"move 1", "move 1 2 3", "click a b", "click 1 2 middle", "dblclick 1",
+                           "key Foo", "key", "wait -1", "wait soon", "wait", "snap", "down middle",
+                           "jump 1 2", "wheel", "wheel 0", "wheel up", "wheel 1 2", "wheel 101"}) {
     Start(std::string("# first\n") + line + "\nwait 1000\n");
     EXPECT_EXIT(
         {

@@ -407,6 +407,15 @@ TEST_F(TerminalRunTest, TheScriptsKeysReachTheProgram) {
   EXPECT_EQ(CellRow(0), "hi there") << "the terminal did not echo the typed line";
 }
 
+TEST_F(TerminalRunTest, WheelTurnsWhileAProgramRunsNeverReachTheShellLater) {
+  std::ofstream(dir_ / "script.txt") << "wait 0.5\nmove 100 100\nwheel 3\nwait 0.2\ntype x\n"
+                                        "key Enter\nwait 30\n";
+  ASSERT_TRUE(StartScript((dir_ / "script.txt").string(), 0));
+  EXPECT_EQ(Run("read line; echo \"$line\" > line.txt"), 0);
+  EXPECT_EQ(Read("line.txt"), "x\n");
+  EXPECT_EQ(ReadMouse().wheel, 0);
+}
+
 TEST_F(TerminalRunTest, OneProgramsOutputStaysForTheNextAndForWrittenLines) {
   EXPECT_EQ(Run("printf 'first\\nsecond\\n'"), 0);
   EXPECT_EQ(Run("printf 'third'"), 0);

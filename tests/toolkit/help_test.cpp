@@ -507,6 +507,29 @@ TEST_F(HelpWindow, LinkThenBackReturnsToTheLineItLeft) {
   }
 }
 
+TEST_F(HelpWindow, TheWheelScrollsTheTextThreeLinesANotch) {
+  HelpTopic topic;
+  ASSERT_TRUE(LoadHelpTopic(ReadHostFile(temp_ / "orvane.hlp"), "File Manager", topic));
+  const int limit = HelpScrollLimit(topic.line_count);
+  ASSERT_GT(limit, 10);
+  const struct {
+    const char* wheel;
+    int top;
+  } cases[] = {
+      {"wheel 2\n", 6},
+      {"wheel 2\nwheel -1\n", 3},
+      {"wheel 1\nwheel -5\n", 0},  // no further than the first line
+      {"wheel 100\n", limit},      // nor than the last page
+  };
+  for (const auto& c : cases) {
+    Script(std::string("wait 0.2\nmove 300 300\n") + c.wheel + "wait 0.2\nkey Esc\nwait 100000\n");
+    int x = 60, y = 100;
+    ShowHelp("File Manager", x, y);
+    EXPECT_EQ(g_help.top_line, c.top) << c.wheel;
+    EXPECT_EQ(g_help.topic.name, "FILE MANAGER");
+  }
+}
+
 // The topic and position of every drawing of the scroll bar.
 std::vector<std::pair<std::string, int>> g_bar_drawings;
 void RecordBarDrawing(int region) {

@@ -649,6 +649,34 @@ TEST_F(ListBoxTest, ArrowsAndTheThumbScrollThroughTheEventLoop) {
   EXPECT_EQ(codes[0], kBar);
 }
 
+TEST_F(ListBoxTest, TheWheelScrollsTheListUnderThePointerThreeRowsANotch) {
+  WriteStore("many.dat", Numbered(3000));
+  MakeList("many.dat", 0, 5);
+  R(kList).redraw = 1;
+  PollEvent(3);
+  const struct {
+    const char* script;
+    int top;
+  } cases[] = {
+      {"move 150 60\nwheel 2\n", 6},     // over the rows
+      {"move 307 82\nwheel -1\n", 3},    // over the scroll bar
+      {"move 307 120\nwheel 1\n", 6},    // over the down arrow
+      {"move 150 60\nwheel -100\n", 0},  // no further than the top
+      {"move 600 400\nwheel 3\n", 0},    // outside the list: nothing
+  };
+  for (const auto& c : cases) {
+    Script(c.script);
+    Run();
+    EXPECT_EQ(R(kBar).state, c.top) << c.script;
+    EXPECT_EQ(Entry0()[kTopOffset], c.top) << c.script;
+    EXPECT_EQ(RowColour(1), ItemColour(c.top + 1)) << c.script;
+  }
+  Script("move 150 60\nwheel 100\n");
+  Run();
+  EXPECT_EQ(R(kBar).state, 300);
+  EXPECT_EQ(R(kList).state, 0);  // scrolling selects nothing
+}
+
 TEST_F(ListBoxTest, ADoubleClickOnALoneItemLeavesItSelected) {
   WriteStore("dbl.dat", Numbered(6));
   MakeList("dbl.dat", 2, 5);
