@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/display.h"
@@ -49,8 +51,10 @@ bool WriteAll(int fd, const char* data, size_t length) {
 }
 
 // Copies one regular file to a destination that does not exist yet; the
-// destination appears only complete, and never replaces anything.
-DosError CopyOneFile(const std::string& from, const std::string& to, mode_t mode) {
+// destination appears only complete, and never replaces anything. With
+// `replace` it is renamed over what is there instead.
+DosError CopyOneFile(const std::string& from, const std::string& to, mode_t mode,
+                     bool replace = false) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return ErrorOf(errno);
   std::string temp = to + ".part-" + std::to_string(getpid());
@@ -79,7 +83,9 @@ DosError CopyOneFile(const std::string& from, const std::string& to, mode_t mode
   if (error == DosError::kNone && fsync(out) != 0) error = ErrorOf(errno);
   if (close(out) != 0 && error == DosError::kNone) error = ErrorOf(errno);
   close(in);
-  if (error == DosError::kNone) {
+  if (error == DosError::kNone && replace) {
+    if (rename(temp.c_str(), to.c_str()) != 0) error = ErrorOf(errno);
+  } else if (error == DosError::kNone) {
     // link() refuses an existing name, so a file that appeared meanwhile stays.
     if (link(temp.c_str(), to.c_str()) != 0) {
       int saved = errno;
@@ -97,6 +103,89 @@ DosError CopyOneFile(const std::string& from, const std::string& to, mode_t mode
   }
   unlink(temp.c_str());
   return error;
+}
+
+// FNV-1a of a whole regular file (it tells versions of a file apart; it is
+// no protection against anyone). False when it cannot be read.
+bool HashOfFile(const std::string& path, uint64_t& hash) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  hash = 14695981039346656037ull;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      hash ^= static_cast<unsigned char>(buffer[i]);
+      hash *= 1099511628211ull;
+    }
+  }
+  close(fd);
+  return true;
+}
+
+std::string HashText(uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// The record of what was installed: a line "HASH NAME" per file.
+std::map<std::string, std::string> ReadInstallRecord(const std::string& path) {
+  std::map<std::string, std::string> record;
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return record;
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || text.size() > (1u << 20)) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    // A damaged line is forgotten: its file then counts as one of unknown
+    // origin, which is kept unless it is the installation's own.
+    if (line.size() < 18 || line[16] != ' ') continue;
+    if (line.find_first_not_of("0123456789abcdef") < 16) continue;
+    record[line.substr(17)] = line.substr(0, 16);
+  }
+  return record;
+}
+
+void WriteInstallRecord(const std::string& path, const std::map<std::string, std::string>& record) {
+  std::string text;
+  for (const auto& [name, hash] : record)
+    text += hash + " " + name + "\n";
+  const std::string temp = path + ".part-" + std::to_string(getpid());
+  unlink(temp.c_str());
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const bool written = WriteAll(fd, text.data(), text.size());
+  if (close(fd) == 0 && written && rename(temp.c_str(), path.c_str()) == 0) return;
+  unlink(temp.c_str());
+}
+
+bool EndsWith(const std::string& text, std::string_view tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Files the system only ever reads (compiled dialog layouts and help): an
+// old copy of them is always the installation's, never the user's work.
+bool IsInstallationOwnData(const std::string& name) {
+  return EndsWith(name, ".ovl") || EndsWith(name, ".hlp");
 }
 
 }  // namespace
@@ -141,7 +230,7 @@ DosError MakeHostDirectories(std::string_view host_path) {
   return DosError::kNone;
 }
 
-CopyReport CopyMissingFiles(std::string_view from_dir, std::string_view to_dir) {
+CopyReport InstallFiles(std::string_view from_dir, std::string_view to_dir) {
   CopyReport report;
   std::string from(from_dir);
   DIR* dir = opendir(from.c_str());
@@ -150,31 +239,66 @@ CopyReport CopyMissingFiles(std::string_view from_dir, std::string_view to_dir) 
     report.failed_name = from;
     return report;
   }
+  const std::string record_path = JoinPath(to_dir, kInstallRecordName);
+  std::map<std::string, std::string> record = ReadInstallRecord(record_path);
+  const std::map<std::string, std::string> before = record;
+  const auto fail = [&report](DosError error, const std::string& name) {
+    if (report.error != DosError::kNone) return;
+    report.error = error;
+    report.failed_name = name;
+  };
   while (struct dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || name == kInstallRecordName) continue;
     std::string source = JoinPath(from_dir, name);
     struct stat st;
     if (stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const mode_t mode = (st.st_mode & 0755) | 0600;
+    uint64_t shipped = 0;
+    const bool hashed = HashOfFile(source, shipped);
     std::string destination = JoinPath(to_dir, name);
     struct stat existing;
-    if (lstat(destination.c_str(), &existing) == 0) {
-      ++report.kept;
+    if (lstat(destination.c_str(), &existing) != 0) {
+      DosError error = CopyOneFile(source, destination, mode);
+      if (error == DosError::kFileExists) {
+        ++report.kept;
+      } else if (error != DosError::kNone) {
+        fail(error, name);
+      } else {
+        ++report.copied;
+        if (hashed) record[name] = HashText(shipped);
+      }
       continue;
     }
-    DosError error = CopyOneFile(source, destination, (st.st_mode & 0755) | 0600);
-    if (error == DosError::kFileExists) {
-      ++report.kept;
-    } else if (error != DosError::kNone) {
-      if (report.error == DosError::kNone) {
-        report.error = error;
-        report.failed_name = name;
-      }
-    } else {
-      ++report.copied;
+    ++report.kept;
+    // What is there stays unless it is a plain file of the user's that is
+    // still exactly as an earlier installation left it. Configuration files
+    // are the user's from the first start on.
+    if (!hashed || !S_ISREG(existing.st_mode) || existing.st_uid != getuid() ||
+        EndsWith(name, ".ini")) {
+      continue;
     }
+    const auto known = record.find(name);
+    if (known != record.end() && known->second == HashText(shipped)) continue;
+    uint64_t present = 0;
+    if (!HashOfFile(destination, present)) continue;
+    if (present == shipped) {
+      record[name] = HashText(shipped);
+      continue;
+    }
+    const bool as_installed = known != record.end() && known->second == HashText(present);
+    if (!as_installed && !(known == record.end() && IsInstallationOwnData(name))) continue;
+    DosError error = CopyOneFile(source, destination, mode, /*replace=*/true);
+    if (error != DosError::kNone) {
+      fail(error, name);
+      continue;
+    }
+    --report.kept;
+    ++report.updated;
+    record[name] = HashText(shipped);
   }
   closedir(dir);
+  if (record != before) WriteInstallRecord(record_path, record);
   return report;
 }
 

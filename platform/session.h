@@ -25,15 +25,24 @@ DosError MakeHostDirectories(std::string_view host_path);
 
 struct CopyReport {
   int copied = 0;                    // files copied because the destination lacked them
-  int kept = 0;                      // files the destination already held (never overwritten)
+  int updated = 0;                   // untouched copies of an earlier installation, renewed
+  int kept = 0;                      // files the destination already held and keeps
   DosError error = DosError::kNone;  // first failure; the other files are still tried
   std::string failed_name;           // the file that failed first
 };
-// Copies every regular file of from_dir that to_dir does not hold yet into
-// to_dir (flat, no subdirectories). A file is written under a temporary name
-// and renamed into place only when complete; an existing name, whatever it
-// is, is left alone.
-CopyReport CopyMissingFiles(std::string_view from_dir, std::string_view to_dir);
+// The record in to_dir of what InstallFiles put there: a line "HASH NAME"
+// per file, the hash of the installed file's bytes.
+inline constexpr const char* kInstallRecordName = ".orvane-installed";
+// Installs the regular files of from_dir into to_dir (flat, no
+// subdirectories). A file to_dir lacks is copied. A file it holds is
+// replaced by a newer installed version only while it is still exactly what
+// an earlier installation put there (the record says so), or, without a
+// record, when it is compiled installation data the system never writes
+// (dialog layouts, help); the user's own changes, configuration files
+// ("*.ini"), links and anything not a plain file of the user's are never
+// touched. Files appear only complete (written under a temporary name and
+// renamed into place).
+CopyReport InstallFiles(std::string_view from_dir, std::string_view to_dir);
 
 // The private work directory: $XDG_RUNTIME_DIR/orvane when XDG_RUNTIME_DIR is
 // set, else ${TMPDIR:-/tmp}/orvane-<uid>; created with mode 0700. It is

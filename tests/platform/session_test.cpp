@@ -58,7 +58,7 @@ class Session : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(Session, CopyMissingFilesNeverOverwritesAndSkipsDirectories) {
+TEST_F(Session, InstallFilesNeverOverwritesAndSkipsDirectories) {
   fs::path from = root_ / "share", to = root_ / "home";
   fs::create_directories(from / "subdir");
   fs::create_directories(to);
@@ -67,28 +67,29 @@ TEST_F(Session, CopyMissingFilesNeverOverwritesAndSkipsDirectories) {
   WriteText(from / "subdir" / "inner.txt", "not copied");
   WriteText(to / "graphics.ini", "the user's own");
 
-  CopyReport report = CopyMissingFiles(from.string(), to.string());
+  CopyReport report = InstallFiles(from.string(), to.string());
   EXPECT_EQ(report.error, DosError::kNone);
   EXPECT_EQ(report.copied, 1);
   EXPECT_EQ(report.kept, 1);
   EXPECT_EQ(ReadText(to / "orvane.ini"), "installed ini");
   EXPECT_EQ(ReadText(to / "graphics.ini"), "the user's own");
   EXPECT_FALSE(fs::exists(to / "subdir"));
-  // Nothing half-written is left behind.
+  // Nothing half-written is left behind: the two files and the record.
   int entries = 0;
   for (const auto& entry : fs::directory_iterator(to)) {
     (void)entry;
     ++entries;
   }
-  EXPECT_EQ(entries, 2);
+  EXPECT_EQ(entries, 3);
+  EXPECT_TRUE(fs::exists(to / kInstallRecordName));
 
   // A second pass copies nothing.
-  report = CopyMissingFiles(from.string(), to.string());
+  report = InstallFiles(from.string(), to.string());
   EXPECT_EQ(report.copied, 0);
   EXPECT_EQ(report.kept, 2);
 }
 
-TEST_F(Session, CopyMissingFilesLeavesALinkInPlaceAndItsTargetAlone) {
+TEST_F(Session, InstallFilesLeavesALinkInPlaceAndItsTargetAlone) {
   fs::path from = root_ / "share", to = root_ / "home";
   fs::create_directories(from);
   fs::create_directories(to);
@@ -96,15 +97,100 @@ TEST_F(Session, CopyMissingFilesLeavesALinkInPlaceAndItsTargetAlone) {
   WriteText(root_ / "victim", "precious");
   fs::create_symlink(root_ / "victim", to / "orvane.ini");
 
-  CopyReport report = CopyMissingFiles(from.string(), to.string());
+  CopyReport report = InstallFiles(from.string(), to.string());
   EXPECT_EQ(report.copied, 0);
   EXPECT_EQ(ReadText(root_ / "victim"), "precious");
   EXPECT_TRUE(fs::is_symlink(to / "orvane.ini"));
 }
 
-TEST_F(Session, CopyMissingFilesReportsAMissingSource) {
+// A new installation renews what the user never changed and keeps the rest.
+TEST_F(Session, InstallFilesRenewsOnlyWhatTheUserLeftAsInstalled) {
+  fs::path from = root_ / "share", to = root_ / "home";
+  fs::create_directories(from);
+  fs::create_directories(to);
+  const char* names[] = {"mainfm.ovl", "icon.drw", "edited.drw", "orvane.ini", "gone.dat"};
+  for (const char* name : names)
+    WriteText(from / name, std::string("version 1 of ") + name);
+  CopyReport report = InstallFiles(from.string(), to.string());
+  ASSERT_EQ(report.error, DosError::kNone);
+  EXPECT_EQ(report.copied, 5);
+
+  // The user changes a picture and the configuration, and deletes a file.
+  WriteText(to / "edited.drw", "the user's picture");
+  WriteText(to / "orvane.ini", "the user's menus");
+  fs::remove(to / "gone.dat");
+  for (const char* name : names)
+    WriteText(from / name, std::string("version 2 of ") + name);
+  report = InstallFiles(from.string(), to.string());
+  ASSERT_EQ(report.error, DosError::kNone);
+  EXPECT_EQ(report.updated, 2);
+  EXPECT_EQ(report.copied, 1);
+  EXPECT_EQ(ReadText(to / "mainfm.ovl"), "version 2 of mainfm.ovl");
+  EXPECT_EQ(ReadText(to / "icon.drw"), "version 2 of icon.drw");
+  EXPECT_EQ(ReadText(to / "gone.dat"), "version 2 of gone.dat");
+  EXPECT_EQ(ReadText(to / "edited.drw"), "the user's picture");
+  EXPECT_EQ(ReadText(to / "orvane.ini"), "the user's menus");
+
+  // Once changed, a file stays the user's through every later version.
+  WriteText(from / "edited.drw", "version 3 of edited.drw");
+  report = InstallFiles(from.string(), to.string());
+  EXPECT_EQ(report.updated, 0);
+  EXPECT_EQ(ReadText(to / "edited.drw"), "the user's picture");
+  // And an unchanged installation writes nothing.
+  report = InstallFiles(from.string(), to.string());
+  EXPECT_EQ(report.updated + report.copied, 0);
+}
+
+// Copies from before the record existed: the installation's own compiled
+// data is renewed, anything else that differs may be the user's and stays.
+TEST_F(Session, InstallFilesWithoutARecordRenewsOnlyCompiledData) {
+  fs::path from = root_ / "share", to = root_ / "home";
+  fs::create_directories(from);
+  fs::create_directories(to);
+  const struct {
+    const char* name;
+    const char* old_copy;
+    const char* after;
+  } cases[] = {
+      {"mainfm.ovl", "old layout", "new mainfm.ovl"},
+      {"orvane.hlp", "old help", "new orvane.hlp"},
+      {"icon.drw", "maybe the user's", "maybe the user's"},
+      {"same.drw", "new same.drw", "new same.drw"},
+      {"graphics.ini", "old settings", "old settings"},
+  };
+  for (const auto& c : cases) {
+    WriteText(from / c.name, std::string("new ") + c.name);
+    WriteText(to / c.name, c.old_copy);
+  }
+  WriteText(to / kInstallRecordName, "damaged line\nzz not a hash\n");
+  CopyReport report = InstallFiles(from.string(), to.string());
+  ASSERT_EQ(report.error, DosError::kNone);
+  EXPECT_EQ(report.updated, 2);
+  for (const auto& c : cases)
+    EXPECT_EQ(ReadText(to / c.name), c.after) << c.name;
+  // The file found identical is on the record now: its next version follows.
+  WriteText(from / "same.drw", "newer same.drw");
+  report = InstallFiles(from.string(), to.string());
+  EXPECT_EQ(ReadText(to / "same.drw"), "newer same.drw");
+  EXPECT_EQ(ReadText(to / "icon.drw"), "maybe the user's");
+}
+
+TEST_F(Session, InstallFilesNeverRenewsThroughALink) {
+  fs::path from = root_ / "share", to = root_ / "home";
+  fs::create_directories(from);
+  fs::create_directories(to);
+  WriteText(from / "mainfm.ovl", "new layout");
+  WriteText(root_ / "victim", "precious");
+  fs::create_symlink(root_ / "victim", to / "mainfm.ovl");
+  CopyReport report = InstallFiles(from.string(), to.string());
+  EXPECT_EQ(report.updated, 0);
+  EXPECT_EQ(ReadText(root_ / "victim"), "precious");
+  EXPECT_TRUE(fs::is_symlink(to / "mainfm.ovl"));
+}
+
+TEST_F(Session, InstallFilesReportsAMissingSource) {
   fs::create_directories(root_ / "home");
-  CopyReport report = CopyMissingFiles((root_ / "absent").string(), (root_ / "home").string());
+  CopyReport report = InstallFiles((root_ / "absent").string(), (root_ / "home").string());
   EXPECT_NE(report.error, DosError::kNone);
   EXPECT_EQ(report.copied, 0);
 }

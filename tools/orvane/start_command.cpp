@@ -147,7 +147,7 @@ bool PrepareProgramDirectory(const StartSetup& setup) {
   const std::string config_file = setup.program_dir + "/orvane.ini";
   const std::string toolkit_file = setup.program_dir + "/graphics.ini";
   const bool fresh_toolkit = !SnapshotFile(toolkit_file).exists;
-  CopyReport report = CopyMissingFiles(setup.install_data, setup.program_dir);
+  CopyReport report = InstallFiles(setup.install_data, setup.program_dir);
   // A first start that ended before the home folder could be written (the
   // program directory on no mapped drive, say) leaves the shipped token in
   // the file; the next start finishes the job.
