@@ -27,8 +27,9 @@ struct StartSetup {
 // ORVANE_SHELL). Nothing is created.
 StartSetup LocateSession();
 
-// Creates the program directory and fills it with the installed files it
-// lacks; a configuration copied in now gets the user's home directory and
+// Creates the program directory and installs the installed files into it
+// (InstallFiles: the missing ones, and new versions of those the user never
+// changed); a configuration copied in now gets the user's home directory and
 // the DOS path of the installed screen saver. Returns false (after saying why) when the directory
 // cannot be made.
 bool PrepareProgramDirectory(const StartSetup& setup);
