@@ -60,7 +60,7 @@ void Beep();
 namespace scan {
 inline constexpr int kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75,
                      kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83,
-                     kAlt1 = 120, kF11 = 133, kF12 = 134;
+                     kAlt1 = 120, kF11 = 133, kF12 = 134, kShiftTab = 15;
 }
 
 // The keyboard's shift flags.

@@ -177,7 +177,7 @@ bool FieldTakesKey(std::string_view key) {
   if (key.size() == 2 && key[0] == '\0') {
     const int scan_code = static_cast<unsigned char>(key[1]);
     return scan_code == scan::kHome || scan_code == scan::kLeft || scan_code == scan::kRight ||
-           scan_code == scan::kEnd || scan_code == scan::kDelete;
+           scan_code == scan::kEnd || scan_code == scan::kDelete || scan_code == scan::kShiftTab;
   }
   if (key.size() != 1) return false;
   const int code = static_cast<unsigned char>(key[0]);
@@ -778,7 +778,7 @@ int Poll(bool drawing_only) {
         const bool extended = key.size() == 2;
         const int command = static_cast<unsigned char>(extended ? key[1] : key[0]);
         g_event_hooks.edit_text_field(command, extended ? 1 : 0);
-        if (!extended && command == 9) {
+        if ((!extended && command == 9) || (extended && command == scan::kShiftTab)) {
           const int now_focused = FocusedField();
           return now_focused >= 0 ? Region(now_focused).code : 0;
         }

@@ -308,14 +308,24 @@ void SelectToPress(int n) {
   DrawCaret(n, redrawn);
 }
 
-void Tab(int n) {
+// The field before n in the Tab order, going round; -1 when none.
+int SearchFieldBefore(int n) {
+  for (int k = n - 1; k >= 0; --k)
+    if (CanFocus(Field(k))) return k;
+  for (int k = kLastRegion; k > n; --k)
+    if (CanFocus(Field(k))) return k;
+  return -1;
+}
+
+// Tab (forward) or Shift+Tab: the focus goes to the next or previous field.
+void Tab(int n, bool backward = false) {
   HitRegion& r = Field(n);
   if (HasSelection()) {
     RemoveSelection(n);
     DrawFocused(n);
   }
   DrawCaretLine(r, g_overlay.caret_offset, RoleColour(role::kTextInputBgrd));
-  const int next = SearchField(n + 1);
+  const int next = backward ? SearchFieldBefore(n) : SearchField(n + 1);
   if (next >= 0) Focus(next);
 }
 
@@ -482,6 +492,10 @@ void EditTextField(int command, int extended) {
   if (s.previous_field != focused) Focus(focused);
   if (extended == 0 && command == field_command::kTab) {
     Tab(focused);
+    return;
+  }
+  if (extended != 0 && command == scan::kShiftTab) {
+    Tab(focused, /*backward=*/true);
     return;
   }
   ApplyKey(focused, command, extended != 0);

@@ -219,6 +219,15 @@ TEST_F(TextFieldTest, TabGoesToTheNextFieldThatCanHaveTheFocusAndWrapsRound) {
     EditTextField(field_command::kTab, 0);
     EXPECT_EQ(g_overlay.focused_field, to);
   }
+  // Shift+Tab goes the other way round.
+  const std::vector<std::pair<int, int>> back = {{2, 9}, {9, 7}, {7, 2}};
+  for (auto [from, to] : back) {
+    SCOPED_TRACE(from);
+    FocusOn(from, 0);
+    g_overlay.regions[static_cast<size_t>(from)].state = 0;
+    EditTextField(scan::kShiftTab, 1);
+    EXPECT_EQ(g_overlay.focused_field, to);
+  }
 }
 
 TEST_F(TextFieldTest, TabOnTheOnlyFieldKeepsItAndRemovesTheSelection) {
@@ -237,7 +246,7 @@ TEST_F(TextFieldTest, PollRoutesKeysAndTabReturnsTheCodeOfTheNewField) {
   CloseDisplay();
   ResetInputForTest();
   const std::string script = (temp_ / "script.txt").string();
-  std::ofstream(script) << "type Hi\nkey Tab\nwait 1000\n";
+  std::ofstream(script) << "type Hi\nkey Tab\nkey Shift+Tab\nwait 1000\n";
   setenv("ORVANE_VIDEO", "headless", 1);
   setenv("ORVANE_INPUT", script.c_str(), 1);
   ASSERT_TRUE(OpenDisplay());
@@ -254,6 +263,12 @@ TEST_F(TextFieldTest, PollRoutesKeysAndTabReturnsTheCodeOfTheNewField) {
   EXPECT_EQ(code, 102);
   EXPECT_EQ(Region(1).label, "Hi");
   EXPECT_EQ(g_overlay.focused_field, 2);
+  code = 0;
+  for (int polls = 0; polls < 2000 && code == 0; ++polls)
+    code = PollEvent(0);
+  EXPECT_EQ(code, 101);  // Shift+Tab: back to the first field
+  EXPECT_EQ(g_overlay.focused_field, 1);
+  EXPECT_EQ(Region(2).label, "x");
   CloseDisplay();
   ResetInputForTest();
 }
