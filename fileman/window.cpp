@@ -1307,6 +1307,7 @@ void OpenFileManager(const std::string& start_path) {
     }
     // Any other failure closes the window; the desktop tells the number.
     if (!go_on) break;
+    if (code == 0 && g_events.last_key.empty() && g_events.wheel_steps == 0) RestWhileIdle();
   }
   CloseWindow();
 }

@@ -243,6 +243,23 @@ MouseState SampleMouse() {
 
 }  // namespace
 
+void RestUntilInput(int64_t timeout_us) {
+  if (ScriptActive() || !DisplayIsOpen()) return;
+  DisplaySegment& segment = Display();
+  // Input written since the last read (seen_input is what it saw) ends the
+  // wait at once, so nothing that came meanwhile waits for the timeout.
+  if (segment.mouse_buttons != 0 || segment.key_head != segment.key_tail ||
+      segment.button_head != segment.button_tail || segment.wheel_steps != 0) {
+    return;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t next_second_us = 1000000 - now.tv_nsec / 1000 + kStepMarginUs;
+  WaitForInput(g_input.seen_input, std::clamp<int64_t>(timeout_us, 0, next_second_us));
+  for (int& count : g_input.reads_since_wake)
+    count = 0;
+}
+
 MouseState ReadMouse() {
   Poll();
   MouseState state = SampleMouse();

@@ -32,6 +32,13 @@ std::string ReadKey();
 // that found no key. This is how Shift+Del and Shift+Ins, whose key texts
 // are those of Del and Ins, are told apart.
 int KeyShiftFlags();
+// For a window's loop whose poll found nothing to do: sleeps until input
+// comes, `timeout_us` passed or the wall clock reaches its next whole second
+// (the finest step of the clock on the screen and of the screen saver's
+// delay), whichever is first. Returns at once under a script, without a
+// display, and when input is waiting or a mouse button is held. The reads
+// that follow look before they sleep again.
+void RestUntilInput(int64_t timeout_us);
 // Blocking wait, used only after fatal messages. Returns at once headless
 // without a script.
 std::string WaitKey();

@@ -553,6 +553,7 @@ int WaitForDesktopEvent() {
         g_desktop.file_manager_requested || !g_launch.file_manager_start.empty()) {
       return code;
     }
+    RestWhileIdle();
   }
 }
 

@@ -12,6 +12,7 @@
 // [SECTION] Screen saver
 #include "toolkit/events.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -900,6 +901,20 @@ int PollEvent(int mode) {
   g_events.last_code = Poll(mode == 3);
   g_events.pressed_region = -1;
   return g_events.last_code;
+}
+
+void RestWhileIdle() {
+  if (g_events.repeat_region >= 0) return;
+  int64_t timeout_us = 1000000;
+  if (g_event_hooks.caret_deadline != nullptr) {
+    const double deadline = g_event_hooks.caret_deadline();
+    if (deadline >= 0) {
+      double wait = deadline - SecondsSinceMidnight();
+      if (wait < -kSecondsPerDay / 2.0) wait += kSecondsPerDay;  // past midnight
+      timeout_us = std::clamp<int64_t>(std::llround(wait * 1e6) + 1000, 0, timeout_us);
+    }
+  }
+  RestUntilInput(timeout_us);
 }
 
 void MarkKindForRedraw(int k) {

@@ -185,6 +185,10 @@ struct EventHooks {
   // draws the arrow only when its drop-down entry accepts the buttons.
   void (*draw_pressed)(int region, int buttons, bool pressed) = nullptr;
 
+  // When the focused field's caret blinks next (seconds since midnight), or
+  // a negative number when no caret blinks.
+  double (*caret_deadline)() = nullptr;
+
   // Scroll bars and list boxes.
   // A press on a scroll bar: true when its position changed (the module
   // scrolls the list box named by the bar's label).
@@ -238,6 +242,12 @@ void SetEventHooks(const EventHooks& hooks);
 // imitate kind k) for redraw here and in the saved overlays, shows the busy
 // pointer and polls as mode 0. Returns the event code, 0 when nothing acted.
 int PollEvent(int mode);
+
+// For a long-lived window loop (the desktop, the File Manager) after a poll
+// that returned nothing and left no key: sleeps until input comes or the
+// next thing the event loop shows is due (the clock's next second, the
+// caret's next blink). A held arrow keeps the loop polling.
+void RestWhileIdle();
 
 // Marks for redraw every region of kind k and every decoration (kind 10,
 // value 2 or 3) whose label is the number k, in the current table only.

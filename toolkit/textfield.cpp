@@ -552,6 +552,16 @@ void BlinkCaret() {
   DrawCaretLine(r, g_overlay.caret_offset, RoleColour(colour_role));
 }
 
+namespace {
+
+double CaretDeadline() {
+  const int n = FocusedRegion();
+  if (n < 0 || !CanFocus(Field(n))) return -1;
+  return g_text_fields.blink_deadline_s;
+}
+
+}  // namespace
+
 bool TextFieldHasSelection(int region) {
   return ValidRegion(region) && region == FocusedRegion() && CanFocus(Field(region)) &&
          HasSelection();
@@ -631,6 +641,7 @@ void RegisterTextFieldHooks() {
   g_event_hooks.edit_text_field = &EditTextField;
   g_event_hooks.text_field_mouse = &TextFieldPointer;
   g_event_hooks.blink_caret = &BlinkCaret;
+  g_event_hooks.caret_deadline = &CaretDeadline;
   g_event_hooks.text_field_has_selection = &TextFieldHasSelection;
   g_event_hooks.text_field_clipboard = &TextFieldClipboard;
   SetRegionDrawer(kind::kTextField, &DrawTextField);
