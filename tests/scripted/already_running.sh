@@ -12,8 +12,16 @@ for _ in $(seq 200); do
 done
 [ -f "$dir/started" ] || { kill "$first"; fail "the first session did not start its shell"; }
 
+# An old copy of a layout (no record of what was installed) is renewed by a
+# start, but never by one that is refused: the files of a running session
+# stay as they are.
+shipped="$(dirname "$orvane")/../share/orvane/mainfm.ovl"
+printf 'an old layout' > "$home/mainfm.ovl"
+rm -f "$home/.orvane-installed"
 STANDIN_MODE=code "$orvane" > "$dir/second.out" 2>&1
 code=$?
+[ "$(cat "$home/mainfm.ovl")" = "an old layout" ] ||
+  fail "the refused start renewed the running session's layout"
 touch "$dir/release"
 wait "$first"
 first_code=$?
@@ -28,4 +36,5 @@ grep -qx "Orvane is already running." "$dir/second.out" ||
 STANDIN_MODE=code "$orvane" > "$dir/third.out" 2>&1
 code=$?
 [ "$code" -eq 5 ] || fail "a start after the session ended gave $code: $(cat "$dir/third.out")"
+cmp -s "$shipped" "$home/mainfm.ovl" || fail "the next start did not renew the old layout"
 echo "already running: all checks passed"

@@ -133,7 +133,7 @@ void ChooseInstalledSaver(const std::string& host_toolkit_file) {
     Complain("Orvane: could not write the screen saver into " + host_toolkit_file + ".");
 }
 
-bool PrepareProgramDirectory(const StartSetup& setup) {
+bool MakeProgramDirectory(const StartSetup& setup) {
   if (setup.program_dir.empty()) {
     Complain("Orvane: no home directory is known, so there is no program directory.");
     return false;
@@ -144,6 +144,10 @@ bool PrepareProgramDirectory(const StartSetup& setup) {
              std::to_string(ErrorNumber(error)) + ").");
     return false;
   }
+  return true;
+}
+
+void FillProgramDirectory(const StartSetup& setup) {
   const std::string config_file = setup.program_dir + "/orvane.ini";
   const std::string toolkit_file = setup.program_dir + "/graphics.ini";
   const bool fresh_toolkit = !SnapshotFile(toolkit_file).exists;
@@ -158,7 +162,6 @@ bool PrepareProgramDirectory(const StartSetup& setup) {
     Complain("Orvane: could not copy " + report.failed_name + " from " + setup.install_data +
              " (error " + std::to_string(ErrorNumber(report.error)) + ").");
   }
-  return true;
 }
 
 BatchVerdict JudgeRestartBatch(const FileIdentity& before, const FileIdentity& after) {
@@ -235,8 +238,10 @@ int RunStartCommand(int argc, char** argv) {
   if (!script.empty()) SetHostEnvironment("ORVANE_INPUT", AbsoluteHostPath(script));
 
   StartSetup setup = LocateSession();
-  if (!PrepareProgramDirectory(setup)) return kStartFailedExit;
+  if (!MakeProgramDirectory(setup)) return kStartFailedExit;
 
+  // The lock comes before the files: a second start never renews the files
+  // of a session that runs.
   SessionLock lock;
   switch (LockProgramDirectory(setup.program_dir, lock)) {
     case LockOutcome::kLocked:
@@ -249,6 +254,7 @@ int RunStartCommand(int argc, char** argv) {
                lock.failure + ").");
       return kStartFailedExit;
   }
+  FillProgramDirectory(setup);
 
   Result<std::string> work = PreparePrivateDirectory();
   if (!work.ok()) {

@@ -27,12 +27,15 @@ struct StartSetup {
 // ORVANE_SHELL). Nothing is created.
 StartSetup LocateSession();
 
-// Creates the program directory and installs the installed files into it
-// (InstallFiles: the missing ones, and new versions of those the user never
-// changed); a configuration copied in now gets the user's home directory and
-// the DOS path of the installed screen saver. Returns false (after saying why) when the directory
-// cannot be made.
-bool PrepareProgramDirectory(const StartSetup& setup);
+// Creates the program directory; false (after saying why) when it cannot be
+// made.
+bool MakeProgramDirectory(const StartSetup& setup);
+// Installs the installed files into it (InstallFiles: the missing ones, and
+// new versions of those the user never changed); a configuration copied in
+// now gets the user's home directory and the DOS path of the installed
+// screen saver. A copy that fails is reported; the shell then says what it
+// misses.
+void FillProgramDirectory(const StartSetup& setup);
 
 // What became of "ovheltmp.bat" during one run of the shell.
 enum class BatchVerdict {
