@@ -710,12 +710,16 @@ bool InsideHideArea(const HitRegion& r) {
 
 void DrawIconPreview(const std::string& icon) {
   PollEvent(2);
-  FillBox(kIconX - 1, kIconY - 1, kIconX + 20, kIconY + 20, RoleColour(role::kWindowBgrd));
-  // A sunken well, so that an icon of a few pixels still reads as one.
+  const int background = RoleColour(role::kWindowBgrd);
+  FillBox(kIconX - 1, kIconY - 1, kIconX + 20, kIconY + 20, background);
+  // A sunken well, so that an icon of a few pixels still reads as one. Its
+  // lit edges are white, or light grey on a white window, where white
+  // would not show.
+  const int lit = background == 15 ? 7 : 15;
   DrawLine(kIconX - 2, kIconY - 2, kIconX + 21, kIconY - 2, 8);
   DrawLine(kIconX - 2, kIconY - 2, kIconX - 2, kIconY + 21, 8);
-  DrawLine(kIconX - 1, kIconY + 21, kIconX + 21, kIconY + 21, 15);
-  DrawLine(kIconX + 21, kIconY - 1, kIconX + 21, kIconY + 21, 15);
+  DrawLine(kIconX - 1, kIconY + 21, kIconX + 21, kIconY + 21, lit);
+  DrawLine(kIconX + 21, kIconY - 1, kIconX + 21, kIconY + 21, lit);
   DrawIcon(icon.empty() ? std::string(kDefaultEntryIcon) : icon, kIconX, kIconY,
            RoleColour(role::kWindowText));
   PollEvent(4);

@@ -101,6 +101,29 @@ TEST_F(EditorDialogs, FileManShortcutShowsOnlyItsFields) {
   EXPECT_EQ(g_pixels, (std::vector<int>{window, window, window, field}));
 }
 
+// The icon's well at (130, 371)-(153, 394): dark above and left, lit below
+// and right in a colour the window's background does not hide.
+std::string ReadIconWell(const std::string&) {
+  g_pixels = {ReadPixel(130, 383), ReadPixel(142, 371), ReadPixel(153, 383), ReadPixel(142, 394)};
+  return {};
+}
+
+TEST_F(EditorDialogs, TheIconWellShowsAllFourEdges) {
+  UseMenus({{"0", {"Other,run,,,c15,,,,, 1 ,"}}});
+  g_menu_edit_hooks.edit_icon = ReadIconWell;
+  g_pixels.clear();
+  Script("wait 0.3\nclick 190 381\nwait 0.2\nkey Esc\n");
+  EXPECT_EQ(EditMenuEntry("0", 0), kEditUnchanged);
+  const int window = RoleColour(role::kWindowBgrd);
+  ASSERT_EQ(g_pixels.size(), 4u);
+  EXPECT_EQ(g_pixels[0], 8);
+  EXPECT_EQ(g_pixels[1], 8);
+  for (int lit : {g_pixels[2], g_pixels[3]}) {
+    EXPECT_NE(lit, window);
+    EXPECT_EQ(lit, window == 15 ? 7 : 15);
+  }
+}
+
 TEST_F(EditorDialogs, ChoosingFileManShortcutHidesTheProgramFieldsAndSavesOnlyItsOwn) {
   UseMenus({{"0", {"Editor,cd work,edit notes.txt,,c15,File:,,,, 1 ,"}}});
   g_menu_edit_hooks.edit_icon = ReadPixelsOfOpenDialog;
