@@ -373,6 +373,9 @@ std::vector<DesktopApplication> ReadDesktopApplications() {
     for (const fs::path& file : files) {
       std::string id = file.lexically_relative(dir).string();
       std::replace(id.begin(), id.end(), '/', '-');
+      // Orvane's own launcher: started from inside it, it would only meet the
+      // lock of the session that runs.
+      if (id == kOwnDesktopEntry) continue;
       if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
       seen.push_back(id);
       std::string text;

@@ -30,8 +30,12 @@ struct DesktopApplication {
   bool terminal = false;
 };
 
+// The desktop-file ID of Orvane's own launcher (installed with it).
+inline constexpr std::string_view kOwnDesktopEntry = "orvane.desktop";
+
 // The applications of every desktop-entry directory, sorted by name
-// (letters compared without regard to case).
+// (letters compared without regard to case); Orvane's own launcher is left
+// out.
 std::vector<DesktopApplication> ReadDesktopApplications();
 // One entry from its text; false when it is left out. path is the file's
 // host path (for %k).

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +78,23 @@ TEST_F(XdgTest, DesktopEntriesGiveNamesCategoriesAndQuotedCommands) {
     EXPECT_EQ(apps[i].terminal, expected[i].terminal) << apps[i].name;
   }
   EXPECT_EQ(apps[3].id, "sub-nested.desktop");
+  // Orvane's own launcher (among the fixtures) is never one of them.
+  for (const DesktopApplication& app : apps)
+    EXPECT_NE(app.id, kOwnDesktopEntry);
+}
+
+TEST(OwnLauncher, TheShippedEntryStartsOrvaneWithoutATerminal) {
+  const fs::path shipped =
+      fs::path(ORVANE_TEST_DATA) / ".." / ".." / ".." / "data" / "desktop" / "orvane.desktop";
+  std::ifstream in(shipped, std::ios::binary);
+  ASSERT_TRUE(in) << shipped;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  DesktopApplication app;
+  ASSERT_TRUE(ParseDesktopEntry(text, shipped.string(), app));
+  EXPECT_EQ(app.name, "Orvane");
+  EXPECT_EQ(app.command, "'orvane'");
+  EXPECT_FALSE(app.terminal);
+  EXPECT_EQ(app.category, "System");
 }
 
 TEST(ExecWords, FieldCodesAndQuoting) {
