@@ -910,7 +910,9 @@ void RestWhileIdle() {
     const double deadline = g_event_hooks.caret_deadline();
     if (deadline >= 0) {
       double wait = deadline - SecondsSinceMidnight();
-      if (wait < -kSecondsPerDay / 2.0) wait += kSecondsPerDay;  // past midnight
+      // Across midnight the clock starts again from 0.
+      if (wait < -kSecondsPerDay / 2.0) wait += kSecondsPerDay;
+      if (wait > kSecondsPerDay / 2.0) wait -= kSecondsPerDay;
       timeout_us = std::clamp<int64_t>(std::llround(wait * 1e6) + 1000, 0, timeout_us);
     }
   }
