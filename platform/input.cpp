@@ -71,6 +71,14 @@ int64_t UntilNextClockStep() {
   return std::min(next_second_us, next_tick_us - day_us) + kStepMarginUs;
 }
 
+// Input that no read has returned yet: keys, presses, wheel turns, or
+// anything written since the last read looked.
+bool InputWaits(const DisplaySegment& segment) {
+  return segment.input_sequence.load(std::memory_order_acquire) != g_input.seen_input ||
+         segment.key_head != segment.key_tail || segment.button_head != segment.button_tail ||
+         segment.wheel_steps != 0;
+}
+
 // Called by a read that found nothing new. Returns true when it slept (the
 // read then looks again).
 bool SleepIfIdle(ReadKind kind) {
@@ -80,12 +88,7 @@ bool SleepIfIdle(ReadKind kind) {
     ++reads;
     return false;
   }
-  DisplaySegment& segment = Display();
-  if (segment.input_sequence.load(std::memory_order_acquire) != g_input.seen_input ||
-      segment.key_head != segment.key_tail || segment.button_head != segment.button_tail ||
-      segment.wheel_steps != 0) {
-    return false;
-  }
+  if (InputWaits(Display())) return false;
   WaitForInput(g_input.seen_input, UntilNextClockStep());
   for (int& count : g_input.reads_since_wake)
     count = 0;
@@ -245,13 +248,8 @@ MouseState SampleMouse() {
 
 void RestUntilInput(int64_t timeout_us) {
   if (ScriptActive() || !DisplayIsOpen()) return;
-  DisplaySegment& segment = Display();
-  // Input written since the last read (seen_input is what it saw) ends the
-  // wait at once, so nothing that came meanwhile waits for the timeout.
-  if (segment.mouse_buttons != 0 || segment.key_head != segment.key_tail ||
-      segment.button_head != segment.button_tail || segment.wheel_steps != 0) {
-    return;
-  }
+  const DisplaySegment& segment = Display();
+  if (segment.mouse_buttons != 0 || InputWaits(segment)) return;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   const int64_t next_second_us = 1000000 - now.tv_nsec / 1000 + kStepMarginUs;

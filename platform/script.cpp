@@ -345,7 +345,18 @@ void ResetScriptCacheForTest() {
 
 namespace {
 
-enum class CommandKind { kMove, kDown, kUp, kClick, kDoubleClick, kKeys, kWait, kSnap, kTextDump };
+enum class CommandKind {
+  kMove,
+  kDown,
+  kUp,
+  kClick,
+  kDoubleClick,
+  kWheel,
+  kKeys,
+  kWait,
+  kSnap,
+  kTextDump
+};
 
 enum class MouseActionKind { kMove, kPress, kRelease, kWheel };
 struct MouseAction {
@@ -481,7 +492,7 @@ ParseResult ParseCommand(const std::string& line) {
         notches > 100) {
       return Fail("expected: wheel N (notches, -100 to 100, positive down)");
     }
-    command.kind = CommandKind::kMove;
+    command.kind = CommandKind::kWheel;
     command.actions = {{MouseActionKind::kWheel, 0, 0, notches}};
   } else if (verb == "key") {
     const std::string name = Trim(Argument(line, words[0]));
@@ -653,6 +664,7 @@ Progress Advance(DisplaySegment& segment, const Command& command) {
     case CommandKind::kUp:
     case CommandKind::kClick:
     case CommandKind::kDoubleClick:
+    case CommandKind::kWheel:
       return AdvanceMouse(segment, command);
     case CommandKind::kKeys:
       return AdvanceKeys(segment, command);

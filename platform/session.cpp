@@ -21,6 +21,7 @@
 
 #include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/dos_state.h"
 
 namespace {
 
@@ -105,69 +106,52 @@ DosError CopyOneFile(const std::string& from, const std::string& to, mode_t mode
   return error;
 }
 
+// The largest installed file the installation reads whole.
+constexpr size_t kMaxInstalledFile = 16u << 20;
+
 // FNV-1a of a whole regular file (it tells versions of a file apart; it is
 // no protection against anyone). False when it cannot be read.
 bool HashOfFile(const std::string& path, uint64_t& hash) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  Result<std::string> bytes = dos_internal::ReadRegularHostFile(path, kMaxInstalledFile);
+  if (!bytes.ok()) return false;
   hash = 14695981039346656037ull;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    for (ssize_t i = 0; i < got; ++i) {
-      hash ^= static_cast<unsigned char>(buffer[i]);
-      hash *= 1099511628211ull;
-    }
+  for (char c : bytes.value) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
   }
-  close(fd);
   return true;
 }
 
-std::string HashText(uint64_t hash) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
+using InstallRecord = std::map<std::string, uint64_t>;
 
-// The record of what was installed: a line "HASH NAME" per file.
-std::map<std::string, std::string> ReadInstallRecord(const std::string& path) {
-  std::map<std::string, std::string> record;
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return record;
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || text.size() > (1u << 20)) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
+// The record of what was installed: a line "HASH NAME" per file, the hash
+// in 16 hexadecimal digits.
+InstallRecord ReadInstallRecord(const std::string& path) {
+  InstallRecord record;
+  Result<std::string> text = dos_internal::ReadRegularHostFile(path, kMaxInstalledFile);
+  if (!text.ok()) return record;
   size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
+  while (at < text.value.size()) {
+    size_t end = text.value.find('\n', at);
+    if (end == std::string::npos) end = text.value.size();
+    const std::string line = text.value.substr(at, end - at);
     at = end + 1;
     // A damaged line is forgotten: its file then counts as one of unknown
     // origin, which is kept unless it is the installation's own.
     if (line.size() < 18 || line[16] != ' ') continue;
     if (line.find_first_not_of("0123456789abcdef") < 16) continue;
-    record[line.substr(17)] = line.substr(0, 16);
+    record[line.substr(17)] = std::strtoull(line.substr(0, 16).c_str(), nullptr, 16);
   }
   return record;
 }
 
-void WriteInstallRecord(const std::string& path, const std::map<std::string, std::string>& record) {
+void WriteInstallRecord(const std::string& path, const InstallRecord& record) {
   std::string text;
-  for (const auto& [name, hash] : record)
-    text += hash + " " + name + "\n";
+  char hash_text[17];
+  for (const auto& [name, hash] : record) {
+    std::snprintf(hash_text, sizeof hash_text, "%016llx", static_cast<unsigned long long>(hash));
+    text += std::string(hash_text) + " " + name + "\n";
+  }
   const std::string temp = path + ".part-" + std::to_string(getpid());
   unlink(temp.c_str());
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -240,8 +224,8 @@ CopyReport InstallFiles(std::string_view from_dir, std::string_view to_dir) {
     return report;
   }
   const std::string record_path = JoinPath(to_dir, kInstallRecordName);
-  std::map<std::string, std::string> record = ReadInstallRecord(record_path);
-  const std::map<std::string, std::string> before = record;
+  InstallRecord record = ReadInstallRecord(record_path);
+  const InstallRecord before = record;
   const auto fail = [&report](DosError error, const std::string& name) {
     if (report.error != DosError::kNone) return;
     report.error = error;
@@ -266,7 +250,7 @@ CopyReport InstallFiles(std::string_view from_dir, std::string_view to_dir) {
         fail(error, name);
       } else {
         ++report.copied;
-        if (hashed) record[name] = HashText(shipped);
+        if (hashed) record[name] = shipped;
       }
       continue;
     }
@@ -279,14 +263,14 @@ CopyReport InstallFiles(std::string_view from_dir, std::string_view to_dir) {
       continue;
     }
     const auto known = record.find(name);
-    if (known != record.end() && known->second == HashText(shipped)) continue;
+    if (known != record.end() && known->second == shipped) continue;
     uint64_t present = 0;
     if (!HashOfFile(destination, present)) continue;
     if (present == shipped) {
-      record[name] = HashText(shipped);
+      record[name] = shipped;
       continue;
     }
-    const bool as_installed = known != record.end() && known->second == HashText(present);
+    const bool as_installed = known != record.end() && known->second == present;
     if (!as_installed && !(known == record.end() && IsInstallationOwnData(name))) continue;
     DosError error = CopyOneFile(source, destination, mode, /*replace=*/true);
     if (error != DosError::kNone) {
@@ -295,7 +279,7 @@ CopyReport InstallFiles(std::string_view from_dir, std::string_view to_dir) {
     }
     --report.kept;
     ++report.updated;
-    record[name] = HashText(shipped);
+    record[name] = shipped;
   }
   closedir(dir);
   if (record != before) WriteInstallRecord(record_path, record);
